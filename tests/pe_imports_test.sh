@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Checks that the shipping program is a 32-bit x86 Windows console program that starts on a
+# clean Windows: it imports only from KERNEL32.dll and msvcrt.dll, and it takes the drive
+# services from KERNEL32.dll.
+# Usage: pe_imports_test.sh PATH/TO/drive-report.exe
+set -u
+exe=$1
+
+objdump=$(command -v i686-w64-mingw32-objdump)
+if [ -z "$objdump" ]; then
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: i686-w64-mingw32-objdump is not installed" >&2
+    exit 1
+  fi
+  echo "SKIP: i686-w64-mingw32-objdump is not installed (scripts/install-deps installs it)"
+  exit 77
+fi
+
+headers=$("$objdump" -p "$exe") || { echo "FAIL: $exe is not a PE file" >&2; exit 1; }
+failures=0
+expect() {  # description, extended regular expression the headers must match
+  if grep -qE "$2" <<<"$headers"; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+  fi
+}
+
+expect "PE32 image for Intel 80386" 'file format pei-i386'
+expect "PE32 optional header" '^Magic[[:space:]]+010b[[:space:]]+\(PE32\)'
+expect "console subsystem" '^Subsystem[[:space:]]+00000003[[:space:]]+\(Windows CUI\)'
+
+# One line per import: "DLL function".
+imports=$(awk '/DLL Name:/ { dll = $3; next }
+               /^[[:space:]]*$/ { dll = "" }
+               dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print dll, $3 }' <<<"$headers")
+dlls=$(grep -E '^[[:space:]]*DLL Name:' <<<"$headers" | awk '{ print $3 }' | sort -u | tr '\n' ' ')
+if [ "$dlls" = "KERNEL32.dll msvcrt.dll " ]; then
+  echo "ok: imports only KERNEL32.dll and msvcrt.dll"
+else
+  echo "FAIL: imports from: $dlls"
+  failures=$((failures + 1))
+fi
+for function in GetLogicalDrives GetDriveTypeA; do
+  if grep -qx "KERNEL32.dll $function" <<<"$imports"; then
+    echo "ok: imports $function from KERNEL32.dll"
+  else
+    echo "FAIL: does not import $function from KERNEL32.dll"
+    failures=$((failures + 1))
+  fi
+done
+
+[ "$failures" -eq 0 ]
