@@ -1,0 +1,29 @@
+// How a filesystem and the block device under it map to a Windows drive type.
+#pragma once
+
+#include <string_view>
+
+#include "kernel_api.h"
+
+// What a filesystem's type name alone says about it.
+enum class FsKind {
+  kPseudo,   // kernel interfaces, not storage for a user's files: never a drive
+  kNetwork,  // files on another machine
+  kDisc,     // a CD or DVD format, on a disc or in an image file
+  kMemory,   // files held in RAM
+  kLocal,    // local storage that may have no block device of its own
+  kUnknown,  // cannot be told from the name alone: its block device, if any, decides
+};
+
+FsKind FsKindOf(std::string_view fs_type);
+
+// What the kernel's block-device view says about the device a filesystem lives on.
+struct DeviceFacts {
+  bool is_block_device;  // the device number names a block device
+  bool removable;        // the disk, or one of the devices under it, has its removable flag set
+  bool optical;          // an optical drive
+  bool memory;           // a RAM block device (ram, zram)
+};
+
+// The drive type of a volume, from its filesystem's kind and its device's facts.
+UINT DriveTypeOf(FsKind kind, const DeviceFacts &device);

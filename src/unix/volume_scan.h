@@ -1,0 +1,41 @@
+// Which filesystems of the mount table are volumes, and which drive letter each one gets.
+#pragma once
+
+#include "drive_kind.h"
+#include "kernel_api.h"
+#include "mount_table.h"
+
+constexpr int kDriveLetterCount = 26;
+
+struct Volume {
+  unsigned major;  // the filesystem's device number, which tells filesystems apart
+  unsigned minor;
+  FsKind kind;
+};
+
+struct DriveLetters {
+  DWORD mask;  // bit n set: letter 'A' + n has a volume
+  Volume volumes[kDriveLetterCount];
+};
+
+// The mounts seen so far, reduced to what the letters need: the filesystem at "/", floppies,
+// and the first of the other volumes in table order. Start from a zeroed VolumeScan.
+struct VolumeScan {
+  bool has_root;
+  Volume root;
+  int floppy_count;
+  Volume floppies[2];
+  int other_count;
+  Volume others[kDriveLetterCount - 2];  // D: to Z:, and one more in case it is the root's
+};
+
+void AddMountToScan(const MountEntry &mount, VolumeScan *scan);
+
+// C: for the filesystem at "/", A: and B: for floppies, D: to Z: for the others in order.
+DriveLetters LettersOfScan(const VolumeScan &scan);
+
+// Whether the mount makes its filesystem a volume of this machine (or keeps it one): it is
+// the filesystem at "/", or one that holds a user's files, mounted outside the kernel's own
+// trees and seen whole rather than through a bind of a part of it (a network filesystem
+// counts however it is seen).
+bool MountShowsVolume(const MountEntry &mount, FsKind kind);
