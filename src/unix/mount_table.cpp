@@ -21,18 +21,22 @@ bool NextField(char **cursor, char *end, char **field, std::size_t *length) {
   return true;
 }
 
+// A decimal number of at most 32 bits, as the table's numbers all are.
 bool ParseNumber(const char *text, std::size_t length, unsigned long *value) {
-  if (length == 0 || length > 9) {  // the table's numbers are 32-bit; 9 digits cannot overflow
+  if (length == 0 || length > 10) {
     return false;
   }
-  unsigned long result = 0;
+  unsigned long long result = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (text[i] < '0' || text[i] > '9') {
       return false;
     }
-    result = result * 10 + static_cast<unsigned long>(text[i] - '0');
+    result = result * 10 + static_cast<unsigned>(text[i] - '0');
   }
-  *value = result;
+  if (result > 0xFFFFFFFFu) {
+    return false;
+  }
+  *value = static_cast<unsigned long>(result);
   return true;
 }
 

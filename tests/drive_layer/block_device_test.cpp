@@ -1,0 +1,132 @@
+// Device facts read from a small sysfs-shaped tree: the same folders, links and files the
+// kernel gives, for disks, partitions and stacked devices.
+#include "block_device.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class BlockDeviceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/block-device-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root_ = folder;
+    MakeFolder("/dev/block");
+
+    Disk("pci/block/sda", "sda", 8, 0, "1");
+    Partition("pci/block/sda/sda1", "sda1", 8, 1);
+    Disk("pci/block/sdb", "sdb", 8, 16, "0");
+    Partition("pci/block/sdb/sdb1", "sdb1", 8, 17);
+    Disk("ata/block/sr0", "sr0", 11, 0, "1");
+    Disk("virtio/block/vdz", "vdz", 252, 16, "0");
+    Write("/devices/virtio/block/vdz/device/type", "5\n");  // an optical drive by SCSI type
+    Disk("virtual/block/zram0", "zram0", 251, 0, "0");
+    Disk("virtual/block/ram0", "ram0", 1, 0, "0");
+    Disk("virtual/block/loop0", "loop0", 7, 0, "0");
+    Disk("floppy/block/fd0", "fd0", 2, 0, "1");
+    Disk("virtual/block/dm-0", "dm-0", 253, 0, "0");  // LUKS on the removable sda1
+    Link("/devices/virtual/block/dm-0/slaves/sda1", "/devices/pci/block/sda/sda1");
+    Disk("virtual/block/dm-1", "dm-1", 253, 1, "0");  // on the fixed sdb1
+    Link("/devices/virtual/block/dm-1/slaves/sdb1", "/devices/pci/block/sdb/sdb1");
+    Disk("virtual/block/md0", "md0", 9, 0, "0");  // RAID of dm-1 and dm-0: one removable member
+    Link("/devices/virtual/block/md0/slaves/dm-1", "/devices/virtual/block/dm-1");
+    Link("/devices/virtual/block/md0/slaves/dm-0", "/devices/virtual/block/dm-0");
+    Disk("virtual/block/dm-9", "dm-9", 253, 9, "0");  // a tree that loops back on itself
+    Link("/devices/virtual/block/dm-9/slaves/dm-9", "/devices/virtual/block/dm-9");
+  }
+
+  void TearDown() override {
+    const std::string command = "rm -rf '" + root_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  DeviceFacts Facts(unsigned major, unsigned minor) {
+    return ReadDeviceFacts(root_.c_str(), major, minor);
+  }
+
+ private:
+  void MakeFolder(const std::string &path) {
+    const std::string command = "mkdir -p '" + root_ + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void Write(const std::string &path, const std::string &text) {
+    MakeFolder(path.substr(0, path.rfind('/')));
+    std::ofstream(root_ + path) << text;
+  }
+  void Link(const std::string &path, const std::string &target) {
+    MakeFolder(path.substr(0, path.rfind('/')));
+    ASSERT_EQ(symlink((root_ + target).c_str(), (root_ + path).c_str()), 0);
+  }
+  void Device(const std::string &folder, const std::string &name, unsigned major, unsigned minor,
+              const char *type) {
+    Write("/devices/" + folder + "/uevent", "MAJOR=" + std::to_string(major) +
+                                                "\nMINOR=" + std::to_string(minor) +
+                                                "\nDEVNAME=" + name + "\nDEVTYPE=" + type + "\n");
+    Link("/dev/block/" + std::to_string(major) + ":" + std::to_string(minor), "/devices/" + folder);
+  }
+  void Disk(const std::string &folder, const std::string &name, unsigned major, unsigned minor,
+            const char *removable) {
+    Device(folder, name, major, minor, "disk");
+    Write("/devices/" + folder + "/removable", std::string(removable) + "\n");
+  }
+  void Partition(const std::string &folder, const std::string &name, unsigned major,
+                 unsigned minor) {
+    Device(folder, name, major, minor, "partition");
+  }
+
+  std::string root_;
+};
+
+struct FactsCase {
+  const char *name;
+  unsigned major;
+  unsigned minor;
+  DeviceFacts facts;
+};
+
+void ExpectFacts(const DeviceFacts &actual, const FactsCase &c) {
+  EXPECT_EQ(actual.is_block_device, c.facts.is_block_device) << c.name;
+  EXPECT_EQ(actual.removable, c.facts.removable) << c.name;
+  EXPECT_EQ(actual.optical, c.facts.optical) << c.name;
+  EXPECT_EQ(actual.memory, c.facts.memory) << c.name;
+}
+
+TEST_F(BlockDeviceTest, ReadsEachKindOfDevice) {
+  const FactsCase cases[] = {
+      {"removable disk", 8, 0, {true, true, false, false}},
+      {"partition of a removable disk", 8, 1, {true, true, false, false}},
+      {"fixed disk", 8, 16, {true, false, false, false}},
+      {"partition of a fixed disk", 8, 17, {true, false, false, false}},
+      {"optical drive by name", 11, 0, {true, true, true, false}},
+      {"optical drive by SCSI type", 252, 16, {true, false, true, false}},
+      {"zram", 251, 0, {true, false, false, true}},
+      {"ram disk", 1, 0, {true, false, false, true}},
+      {"loop device", 7, 0, {true, false, false, false}},
+      {"floppy", 2, 0, {true, true, false, false}},
+      {"device-mapper on a removable partition", 253, 0, {true, true, false, false}},
+      {"device-mapper on a fixed partition", 253, 1, {true, false, false, false}},
+      {"md over device-mapper with one removable member", 9, 0, {true, true, false, false}},
+      {"stacked device that loops", 253, 9, {true, false, false, false}},
+      {"device number sysfs does not know", 8, 99, {false, false, false, false}},
+      {"device-less filesystem", 0, 53, {false, false, false, false}},
+  };
+  for (const FactsCase &c : cases) {
+    ExpectFacts(Facts(c.major, c.minor), c);
+  }
+}
+
+TEST(ReadDeviceFacts, MissingTreeMeansNoBlockDevice) {
+  const DeviceFacts facts = ReadDeviceFacts("/nonexistent/sys", 8, 0);
+  EXPECT_FALSE(facts.is_block_device);
+  EXPECT_FALSE(facts.removable);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "drive_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr DeviceFacts kNoDevice{false, false, false, false};
+constexpr DeviceFacts kFixedDisk{true, false, false, false};
+constexpr DeviceFacts kRemovableDisk{true, true, false, false};
+constexpr DeviceFacts kOpticalDrive{true, true, true, false};
+constexpr DeviceFacts kRamDevice{true, false, false, true};
+
+struct KindCase {
+  const char *fs_type;
+  DeviceFacts device;
+  UINT type;
+};
+
+void PrintTo(const KindCase &c, std::ostream *os) {
+  *os << c.fs_type;
+}
+
+class DriveTypeOfTest : public testing::TestWithParam<KindCase> {};
+
+TEST_P(DriveTypeOfTest, FollowsTheFilesystemAndItsDevice) {
+  EXPECT_EQ(DriveTypeOf(FsKindOf(GetParam().fs_type), GetParam().device), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, DriveTypeOfTest,
+    testing::Values(
+        // Network filesystems, whatever the device number says.
+        KindCase{"nfs", kNoDevice, DRIVE_REMOTE}, KindCase{"nfs4", kNoDevice, DRIVE_REMOTE},
+        KindCase{"cifs", kNoDevice, DRIVE_REMOTE}, KindCase{"smb3", kNoDevice, DRIVE_REMOTE},
+        KindCase{"9p", kNoDevice, DRIVE_REMOTE}, KindCase{"ceph", kNoDevice, DRIVE_REMOTE},
+        KindCase{"glusterfs", kNoDevice, DRIVE_REMOTE}, KindCase{"lustre", kNoDevice, DRIVE_REMOTE},
+        KindCase{"afs", kNoDevice, DRIVE_REMOTE}, KindCase{"fuse.sshfs", kNoDevice, DRIVE_REMOTE},
+        KindCase{"davfs", kNoDevice, DRIVE_REMOTE},
+        // Discs: a disc format in an image file too, and any filesystem in an optical drive.
+        KindCase{"iso9660", kNoDevice, DRIVE_CDROM}, KindCase{"iso9660", kFixedDisk, DRIVE_CDROM},
+        KindCase{"udf", kNoDevice, DRIVE_CDROM}, KindCase{"ext4", kOpticalDrive, DRIVE_CDROM},
+        // Memory.
+        KindCase{"tmpfs", kNoDevice, DRIVE_RAMDISK}, KindCase{"ramfs", kNoDevice, DRIVE_RAMDISK},
+        KindCase{"ext4", kRamDevice, DRIVE_RAMDISK},
+        // The device decides, never the filesystem's name.
+        KindCase{"vfat", kFixedDisk, DRIVE_FIXED},
+        KindCase{"vfat", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"ext4", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"exfat", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"exfat", kFixedDisk, DRIVE_FIXED},
+        KindCase{"fuseblk", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"fuseblk", kFixedDisk, DRIVE_FIXED}, KindCase{"ntfs3", kFixedDisk, DRIVE_FIXED},
+        KindCase{"btrfs", kRemovableDisk, DRIVE_REMOVABLE},
+        // Local filesystems without a device of their own.
+        KindCase{"overlay", kNoDevice, DRIVE_FIXED}, KindCase{"zfs", kNoDevice, DRIVE_FIXED},
+        KindCase{"btrfs", kNoDevice, DRIVE_FIXED}, KindCase{"squashfs", kNoDevice, DRIVE_FIXED},
+        // Nothing to tell the kind by.
+        KindCase{"fuse.someday", kNoDevice, DRIVE_UNKNOWN},
+        KindCase{"fuse", kNoDevice, DRIVE_UNKNOWN}, KindCase{"mysteryfs", kNoDevice, DRIVE_UNKNOWN},
+        KindCase{"mysteryfs", kFixedDisk, DRIVE_FIXED}),
+    [](const testing::TestParamInfo<KindCase> &info) {
+      std::string name = std::to_string(info.index) + "_";
+      for (const char *c = info.param.fs_type; *c != '\0'; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      }
+      return name;
+    });
+
+TEST(FsKindOf, KernelInterfacesAreNotVolumes) {
+  for (const char *type : {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "securityfs",
+                           "debugfs", "tracefs", "bpf", "mqueue", "hugetlbfs", "binfmt_misc",
+                           "pstore", "configfs", "fusectl", "efivarfs", "autofs"}) {
+    EXPECT_EQ(FsKindOf(type), FsKind::kPseudo) << type;
+  }
+}
+
+TEST(FsKindOf, NameMustMatchWhole) {
+  EXPECT_EQ(FsKindOf("nfsx"), FsKind::kUnknown);
+  EXPECT_EQ(FsKindOf("proc2"), FsKind::kUnknown);
+  EXPECT_EQ(FsKindOf("tmp"), FsKind::kUnknown);
+  EXPECT_EQ(FsKindOf(""), FsKind::kUnknown);
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "last_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "kernel_api.h"
+
+namespace {
+
+std::string SystemText(DWORD code) {
+  char buffer[128];
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, buffer, sizeof buffer, nullptr);
+  return std::string(buffer, length);
+}
+
+TEST(LastError, KnownErrnoBecomesItsWindowsCode) {
+  SetLastErrorFromErrno(ENOENT);
+  EXPECT_EQ(GetLastError(), 2u);  // ERROR_FILE_NOT_FOUND
+  SetLastErrorFromErrno(EACCES);
+  EXPECT_EQ(GetLastError(), 5u);  // ERROR_ACCESS_DENIED
+}
+
+TEST(LastError, EveryErrnoKeepsItsText) {
+  for (int error : {ENOENT, EACCES, EPERM, ENOMEM, EIO, EMFILE, EXDEV, ELOOP, ENAMETOOLONG}) {
+    SetLastErrorFromErrno(error);
+    EXPECT_NE(GetLastError(), 0u);
+    EXPECT_EQ(SystemText(GetLastError()), std::strerror(error == EPERM ? EACCES : error));
+  }
+}
+
+TEST(LastError, CodeWithoutTextGivesNothing) {
+  EXPECT_EQ(SystemText(0), "");
+  EXPECT_EQ(SystemText(12345), "");
+}
+
+TEST(LastError, SetAndGetRoundTrip) {
+  SetLastError(0);
+  EXPECT_EQ(GetLastError(), 0u);
+  SetLastError(87);
+  EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST(LastError, TextTooLongForTheBufferGivesNothing) {
+  SetLastErrorFromErrno(ENOENT);
+  char small[4];
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, small,
+                           sizeof small, nullptr),
+            0u);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "mount_table.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+  const char *name;
+  std::string line;
+  MountEntry expected;
+};
+
+void PrintTo(const ParseCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const std::vector<ParseCase> kParseCases = {
+    {"Plain",
+     "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw,discard",
+     {28, 1, 254, 0, "/", "/", "rw,relatime", "", "ext4", "/dev/vda", "rw,discard"}},
+    {"OptionalFields",
+     "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 shared:7 - ext3 /dev/root rw,errors=continue",
+     {36, 35, 98, 0, "/mnt1", "/mnt2", "rw,noatime", "master:1 shared:7", "ext3", "/dev/root",
+      "rw,errors=continue"}},
+    {"EscapedNames",
+     "40 28 0:50 /a\\134b /mnt/with\\040space\\011tab\\012newline rw - tmpfs my\\040ram rw",
+     {40, 28, 0, 50, "/a\\b", "/mnt/with space\ttab\nnewline", "rw", "", "tmpfs", "my ram", "rw"}},
+    {"EscapeAtTheEnd",
+     "41 28 0:51 / /mnt/x\\040 rw - tmpfs none rw",
+     {41, 28, 0, 51, "/", "/mnt/x ", "rw", "", "tmpfs", "none", "rw"}},
+    {"BackslashWithoutOctalStays",
+     "42 28 0:52 / /mnt/a\\b\\08\\0 rw - tmpfs none rw",
+     {42, 28, 0, 52, "/", "/mnt/a\\b\\08\\0", "rw", "", "tmpfs", "none", "rw"}},
+    {"EmptySource",
+     "43 28 0:53 / /mnt/e rw - tmpfs  rw,size=4k",
+     {43, 28, 0, 53, "/", "/mnt/e", "rw", "", "tmpfs", "", "rw,size=4k"}},
+    {"EmptySuperOptions",
+     "44 28 0:54 / /mnt/f rw - fuse.sshfs host:/dir ",
+     {44, 28, 0, 54, "/", "/mnt/f", "rw", "", "fuse.sshfs", "host:/dir", ""}},
+    {"DashInsideAField",
+     "45 28 0:55 /- /mnt/- rw - tmpfs - rw",
+     {45, 28, 0, 55, "/-", "/mnt/-", "rw", "", "tmpfs", "-", "rw"}},
+    {"LargeNumbers",
+     "4294967295 123456789 259:1048575 / /big rw - xfs /dev/nvme0n1p1 rw",
+     {4294967295, 123456789, 259, 1048575, "/", "/big", "rw", "", "xfs", "/dev/nvme0n1p1", "rw"}},
+};
+
+void ExpectSameEntry(const MountEntry &actual, const MountEntry &expected) {
+  EXPECT_EQ(actual.mount_id, expected.mount_id);
+  EXPECT_EQ(actual.parent_id, expected.parent_id);
+  EXPECT_EQ(actual.major, expected.major);
+  EXPECT_EQ(actual.minor, expected.minor);
+  EXPECT_EQ(actual.root, expected.root);
+  EXPECT_EQ(actual.mount_point, expected.mount_point);
+  EXPECT_EQ(actual.mount_options, expected.mount_options);
+  EXPECT_EQ(actual.optional_fields, expected.optional_fields);
+  EXPECT_EQ(actual.fs_type, expected.fs_type);
+  EXPECT_EQ(actual.source, expected.source);
+  EXPECT_EQ(actual.super_options, expected.super_options);
+}
+
+class ParseMountLineTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseMountLineTest, ReadsEveryField) {
+  std::string line = GetParam().line;
+  MountEntry entry{};
+  ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &entry));
+  ExpectSameEntry(entry, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ParseMountLineTest, testing::ValuesIn(kParseCases),
+                         [](const testing::TestParamInfo<ParseCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+class MalformedLineTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(MalformedLineTest, IsRejected) {
+  std::string line = GetParam();
+  MountEntry entry{};
+  EXPECT_FALSE(ParseMountLine(line.data(), line.size(), &entry)) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MalformedLineTest,
+    testing::Values("", " ", "28", "28 1 254:0 / / rw", "28 1 254:0 / / rw shared:1",
+                    "28 1 254:0 / / rw - ext4", "x 1 254:0 / / rw - ext4 /dev/vda rw",
+                    "28 -1 254:0 / / rw - ext4 /dev/vda rw", "28 1 2540 / / rw - ext4 /dev/vda rw",
+                    "28 1 254: / / rw - ext4 /dev/vda rw", "28 1 :0 / / rw - ext4 /dev/vda rw",
+                    "28 1 254:0x / / rw - ext4 /dev/vda rw",
+                    "28 1 9999999999:0 / / rw - ext4 /dev/vda rw",
+                    "4294967296 1 254:0 / / rw - ext4 /dev/vda rw",
+                    "28  1 254:0 / / rw - ext4 /dev/vda rw"));
+
+// Writes text to a file and returns every line ForEachMountLine hands over.
+std::vector<std::string> LinesOf(const std::string &text) {
+  char path[] = "/tmp/mount-table-test-XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  std::vector<std::string> lines;
+  EXPECT_EQ(ForEachMountLine(
+                fd,
+                [](char *line, std::size_t length, void *context) {
+                  static_cast<std::vector<std::string> *>(context)->emplace_back(line, length);
+                },
+                &lines),
+            0);
+  close(fd);
+  std::remove(path);
+  return lines;
+}
+
+TEST(ForEachMountLine, HandsOverEveryLineFromTheStart) {
+  EXPECT_EQ(LinesOf("a\nbb\n\nccc\n"), (std::vector<std::string>{"a", "bb", "", "ccc"}));
+  EXPECT_EQ(LinesOf("a\nlast without newline"),
+            (std::vector<std::string>{"a", "last without newline"}));
+  EXPECT_EQ(LinesOf(""), std::vector<std::string>{});
+}
+
+TEST(ForEachMountLine, LinesAcrossReadBoundariesArriveWhole) {
+  // 3,000 lines of 100 bytes cross the reader's buffer edge many times.
+  std::string text;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = std::to_string(i);
+    line.resize(99, 'x');
+    expected.push_back(line);
+    text += line + "\n";
+  }
+  EXPECT_EQ(LinesOf(text), expected);
+}
+
+TEST(ForEachMountLine, SkipsALineTooLongForTheBufferAndGoesOn) {
+  const std::string huge(200000, 'y');
+  EXPECT_EQ(LinesOf("first\n" + huge + "\nafter\n"), (std::vector<std::string>{"first", "after"}));
+  EXPECT_EQ(LinesOf("first\n" + huge), (std::vector<std::string>{"first"}));
+}
+
+TEST(ForEachMountLine, ReportsAReadError) {
+  const int fd = dup(1);
+  close(fd);
+  EXPECT_NE(ForEachMountLine(
+                fd, [](char *, std::size_t, void *) {}, nullptr),
+            0);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Which mounts of a table become volumes, and the letters they get.
+#include "volume_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *KindName(FsKind kind) {
+  switch (kind) {
+    case FsKind::kPseudo:
+      return "pseudo";
+    case FsKind::kNetwork:
+      return "network";
+    case FsKind::kDisc:
+      return "disc";
+    case FsKind::kMemory:
+      return "memory";
+    case FsKind::kLocal:
+      return "local";
+    case FsKind::kUnknown:
+      return "unknown";
+  }
+  return "?";
+}
+
+// The letters a table gives, as "C 254:0 unknown, D 0:30 memory".
+std::string LettersOf(const std::vector<std::string> &table) {
+  VolumeScan scan{};
+  for (std::string line : table) {
+    MountEntry mount;
+    if (!ParseMountLine(line.data(), line.size(), &mount)) {
+      ADD_FAILURE() << "fixture line does not parse: " << line;
+      continue;
+    }
+    AddMountToScan(mount, &scan);
+  }
+  const DriveLetters letters = LettersOfScan(scan);
+  std::string text;
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    if ((letters.mask >> i & 1u) == 0) {
+      continue;
+    }
+    const Volume &v = letters.volumes[i];
+    text += (text.empty() ? "" : ", ") + std::string(1, static_cast<char>('A' + i)) + " " +
+            std::to_string(v.major) + ":" + std::to_string(v.minor) + " " + KindName(v.kind);
+  }
+  return text;
+}
+
+// A table line for a mount of device at mount_point, seeing root of the filesystem.
+std::string Mount(const char *device, const char *root, const char *mount_point, const char *type,
+                  const char *super_options = "rw") {
+  static int id = 100;
+  ++id;
+  return std::to_string(id) + " 1 " + device + " " + root + " " + mount_point + " rw - " + type +
+         " src " + super_options;
+}
+
+struct ScanCase {
+  const char *name;
+  std::vector<std::string> table;
+  std::string letters;
+};
+
+void PrintTo(const ScanCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+std::vector<std::string> ManyMemoryMounts(int count) {
+  std::vector<std::string> table{Mount("254:0", "/", "/", "ext4")};
+  for (int i = 0; i < count; ++i) {
+    table.push_back(Mount(("0:" + std::to_string(100 + i)).c_str(), "/",
+                          ("/mnt/m" + std::to_string(i)).c_str(), "tmpfs"));
+  }
+  return table;
+}
+
+std::string LettersDToZ(int first_minor) {
+  std::string text;
+  for (int i = 0; i < 23; ++i) {
+    text += ", " + std::string(1, static_cast<char>('D' + i)) +
+            " 0:" + std::to_string(first_minor + i) + " memory";
+  }
+  return text;
+}
+
+std::vector<std::string> RootFirstSeenElsewhereWithFullLetters() {
+  std::vector<std::string> table{Mount("254:0", "/", "/mnt/early", "ext4")};
+  for (int i = 0; i < 23; ++i) {
+    table.push_back(Mount(("0:" + std::to_string(100 + i)).c_str(), "/",
+                          ("/mnt/m" + std::to_string(i)).c_str(), "tmpfs"));
+  }
+  table.push_back(Mount("254:0", "/", "/", "ext4"));
+  return table;
+}
+
+const std::vector<ScanCase> kScanCases = {
+    {"RootIsC",
+     {Mount("0:21", "/", "/proc", "proc"), Mount("0:22", "/", "/sys", "sysfs"),
+      Mount("0:6", "/", "/dev", "devtmpfs"), Mount("254:0", "/", "/", "ext4"),
+      Mount("0:30", "/", "/tmp", "tmpfs")},
+     "C 254:0 unknown, D 0:30 memory"},
+    {"RootListedLate",
+     {Mount("8:1", "/", "/mnt/data", "xfs"), Mount("254:0", "/", "/", "ext4")},
+     "C 254:0 unknown, D 8:1 unknown"},
+    {"RootFilesystemMountedElsewhereFirst",
+     {Mount("254:0", "/", "/mnt/again", "ext4"), Mount("254:0", "/", "/", "ext4"),
+      Mount("8:1", "/", "/data", "ext4")},
+     "C 254:0 unknown, D 8:1 unknown"},
+    {"LaterMountAtRootCoversEarlier",
+     {Mount("254:0", "/", "/", "ext4"), Mount("0:70", "/", "/", "overlay")},
+     "C 0:70 local"},
+    {"BindMountsShareOneLetter",
+     {Mount("254:0", "/", "/", "ext4"), Mount("8:1", "/", "/data", "ext4"),
+      Mount("8:1", "/", "/srv/data", "ext4"), Mount("8:1", "/projects", "/projects", "ext4"),
+      Mount("8:2", "/", "/backup", "ext4")},
+     "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown"},
+    {"BtrfsSubvolumesAreOneFilesystem",
+     {Mount("0:33", "/@", "/", "btrfs", "rw,subvolid=256,subvol=/@"),
+      Mount("0:33", "/@home", "/home", "btrfs", "rw,subvolid=257,subvol=/@home"),
+      Mount("0:40", "/@data", "/data", "btrfs", "rw,subvolid=256,subvol=/@data"),
+      Mount("0:40", "/@data/sub", "/sub", "btrfs", "rw,subvolid=256,subvol=/@data")},
+     "C 0:33 local, D 0:40 local"},
+    {"BtrfsSeenOnlyThroughAFolder",
+     {Mount("254:0", "/", "/", "ext4"),
+      Mount("0:41", "/@x/dir", "/srv", "btrfs", "rw,subvolid=300,subvol=/@x")},
+     "C 254:0 unknown"},
+    {"ContainerFilesBoundFromTheHost",
+     {Mount("0:50", "/", "/", "overlay"),
+      Mount("254:1", "/var/lib/docker/containers/abc/hosts", "/etc/hosts", "ext4"),
+      Mount("254:1", "/var/lib/docker/containers/abc/resolv.conf", "/etc/resolv.conf", "ext4")},
+     "C 0:50 local"},
+    {"NetworkShareSeenThroughAPart",
+     {Mount("254:0", "/", "/", "ext4"), Mount("0:60", "/exports/team", "/mnt/team", "nfs4"),
+      Mount("0:60", "/exports/other", "/mnt/other", "nfs4")},
+     "C 254:0 unknown, D 0:60 network"},
+    {"KernelTreesHoldNoVolumes",
+     {Mount("254:0", "/", "/", "ext4"), Mount("0:24", "/", "/dev/shm", "tmpfs"),
+      Mount("0:25", "/", "/run", "tmpfs"), Mount("0:26", "/", "/run/user/1000", "tmpfs"),
+      Mount("0:27", "/", "/sys/fs/cgroup", "tmpfs"), Mount("0:28", "/", "/proc/x", "tmpfs"),
+      Mount("0:29", "/", "/running", "tmpfs"), Mount("0:31", "/", "/mnt/proc", "proc"),
+      Mount("0:32", "/", "/mnt/cg", "cgroup2")},
+     "C 254:0 unknown, D 0:29 memory"},
+    {"FloppiesTakeAAndB",
+     {Mount("8:1", "/", "/data", "ext4"), Mount("2:0", "/", "/media/fd0", "vfat"),
+      Mount("254:0", "/", "/", "ext4"), Mount("2:1", "/", "/media/fd1", "vfat"),
+      Mount("2:2", "/", "/media/fd2", "vfat")},
+     "A 2:0 unknown, B 2:1 unknown, C 254:0 unknown, D 8:1 unknown"},
+    {"NoFilesystemAtRoot",
+     {Mount("8:1", "/", "/data", "ext4"), Mount("0:30", "/", "/tmp", "tmpfs")},
+     "D 8:1 unknown, E 0:30 memory"},
+    {"EmptyTable", {}, ""},
+    {"NoLettersPastZ", ManyMemoryMounts(30), "C 254:0 unknown" + LettersDToZ(100)},
+    {"RootFilesystemSeenFirstWithEveryLetterTaken", RootFirstSeenElsewhereWithFullLetters(),
+     "C 254:0 unknown" + LettersDToZ(100)},
+};
+
+class VolumeScanTest : public testing::TestWithParam<ScanCase> {};
+
+TEST_P(VolumeScanTest, GivesEachVolumeOneLetter) {
+  EXPECT_EQ(LettersOf(GetParam().table), GetParam().letters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, VolumeScanTest, testing::ValuesIn(kScanCases),
+                         [](const testing::TestParamInfo<ScanCase> &info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
