@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Runs the native program in a private mount namespace after making mounts of known kinds,
+# names that need escaping among them, and checks the lines it adds for them. Also checks the
+# parser against libmount on that table, a volume unmounted after the snapshot, and a mount
+# table that cannot be read. Needs root.
+# Usage: namespace_test.sh DRIVE-REPORT UNMOUNT-PROBE [LIBMOUNT-AGREEMENT]
+set -u
+report=$1 probe=$2 agreement=${3:-}
+
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: $*" >&2
+    exit 1
+  fi
+  echo "SKIP: $*"
+  exit 77
+}
+
+if [ "${INSIDE_TEST_NAMESPACE:-}" != 1 ]; then
+  [ "$(id -u)" -eq 0 ] || skip "needs root to make a private mount namespace"
+  for tool in unshare mkfs.ext4 losetup; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+  INSIDE_TEST_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$@"
+  exit
+fi
+
+# Everything made here lives in a tmpfs that goes away with the namespace.
+work=$(mktemp -d)
+trap 'cd /; umount -R "$work" 2>/dev/null; rmdir "$work"' EXIT
+failures=0
+check() {  # name expected actual
+  if [ "$2" = "$3" ]; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/  /'
+    failures=$((failures + 1))
+  fi
+}
+must() { "$@" || { echo "FAIL: $*" >&2; exit 1; }; }
+
+baseline=$("$report") || { echo "FAIL: the report fails before any test mount" >&2; exit 1; }
+
+# The letter after the last one the machine uses already, D: at the earliest.
+last=$(printf '%s\n' "$baseline" | sed -n "s/^GetDriveType('\(.\):').*/\1/p" | tail -n 1)
+next=68
+[ -n "$last" ] && [ "$(printf '%d' "'$last")" -ge "$next" ] && next=$(($(printf '%d' "'$last") + 1))
+expected=$baseline
+expect_next() {  # TYPE: the next letter, if any is left, has this type
+  if [ "$next" -le 90 ]; then
+    expected+=$'\n'"GetDriveType('$(printf "\\$(printf '%03o' "$next")"):'): $1"
+    next=$((next + 1))
+  fi
+}
+
+must mount -t tmpfs -o size=64m test-work "$work"
+expect_next DRIVE_RAMDISK
+space="$work/with space" newline="$work/new"$'\n'"line" tab="$work/tab"$'\t'"here"
+backslash="$work/back\\slash"
+must mkdir "$space" "$newline" "$tab" "$backslash" "$work/bind" "$work/part" "$work/proc"
+must mount -t tmpfs "my source" "$space"
+expect_next DRIVE_RAMDISK
+must truncate -s 16M "$work/disk.img"
+must mkfs.ext4 -q -F "$work/disk.img"
+must mount -o loop "$work/disk.img" "$newline"
+expect_next DRIVE_FIXED
+must mount --bind "$newline" "$work/bind"  # the same filesystem again: no letter
+must mkdir "$space/dir"
+must mount --bind "$space/dir" "$work/part"  # a part of a volume: no letter
+must mount -t ramfs ramfs "$tab"
+expect_next DRIVE_RAMDISK
+must mount -t tmpfs 'a\b' "$backslash"
+expect_next DRIVE_RAMDISK
+must mount -t proc proc "$work/proc"  # a kernel interface: no letter
+
+actual=$("$report" 2>"$work/stderr")
+check "exit status" 0 "$?"
+check "a line for each new volume, none for binds and proc" "$expected" "$actual"
+check "nothing on standard error" "" "$(cat "$work/stderr")"
+
+if [ -n "$agreement" ]; then
+  if "$agreement" >"$work/agreement"; then
+    echo "ok: the parser agrees with libmount on awkward names"
+  else
+    echo "FAIL: the parser and libmount differ:"
+    sed 's/^/  /' "$work/agreement"
+    failures=$((failures + 1))
+  fi
+fi
+
+# A volume unmounted after the snapshot has no root directory any more; the others keep theirs.
+must mkdir "$work/gone"
+must mount -t tmpfs gone "$work/gone"
+probed=$("$probe" "$work/gone")
+check "probe exit status" 0 "$?"
+before=$(printf '%s\n' "$probed" | sed -n 's/^before //p')
+after=$(printf '%s\n' "$probed" | sed -n 's/^after //p')
+if [ "$next" -le 90 ]; then
+  gone="$(printf "\\$(printf '%03o' "$next")"):"
+  check "the unmounted volume was a RAM disk" "$gone 6" "$(printf '%s\n' "$before" | tail -n 1)"
+  check "only the unmounted volume changed" "$(printf '%s\n' "$before" | sed "s/^$gone 6$/$gone 1/")" \
+    "$after"
+fi
+
+# With no mount table to read, the report says why and fails.
+must mount -t tmpfs no-proc /proc
+"$report" >"$work/stdout" 2>"$work/stderr"
+status=$?
+umount /proc
+check "unreadable table: exit status" 1 "$status"
+check "unreadable table: the cause" \
+  "drive-report: cannot list the drive letters: No such file or directory" "$(cat "$work/stderr")"
+check "unreadable table: no report" "" "$(cat "$work/stdout")"
+
+[ "$failures" -eq 0 ]

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the native program under strace and fails if it opened, stat'ed or statfs'ed anything
+# but the mount table, sysfs and the loader's files, or read the table more than once.
+# Usage: strace_test.sh DRIVE-REPORT
+set -u
+report=$1
+
+if ! command -v strace >/dev/null; then
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: strace is not installed" >&2
+    exit 1
+  fi
+  echo "SKIP: strace is not installed (scripts/install-deps installs it)"
+  exit 77
+fi
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! strace -f -qq -o "$log" -e trace=%file,%desc,statfs,fstatfs "$report" >/dev/null; then
+  echo "FAIL: the report failed under strace" >&2
+  exit 1
+fi
+
+failures=0
+# Every path a call names, from its first quoted argument; reads and writes carry data, not paths.
+while IFS= read -r call; do
+  path=$(sed -n 's/^[^"]*"\([^"]*\)".*/\1/p' <<<"$call")
+  case $path in
+    /proc/self/mountinfo | /sys/* | /etc/ld.so.cache | /etc/ld.so.preload | /lib/* | /lib64/* | \
+      /usr/lib/* | /usr/lib64/* | "$report") ;;
+    "")
+      # A call on a descriptor, such as fstat on standard output, names no path.
+      ;;
+    *)
+      echo "FAIL: $call"
+      failures=$((failures + 1))
+      ;;
+  esac
+done < <(grep -E '^[0-9]+ +[a-z0-9_]+\(' "$log" | grep -vE '^[0-9]+ +(p?read|pread64|write|poll)' |
+  grep -E '"')
+
+if grep -qE '^[0-9]+ +f?statfs\(' "$log"; then
+  echo "FAIL: statfs was called:"
+  grep -E '^[0-9]+ +f?statfs\(' "$log"
+  failures=$((failures + 1))
+fi
+
+# The table is read in one pass; afterwards only poll() asks whether it has changed.
+table_fd=$(sed -n 's/^[0-9]* *openat(.*"\/proc\/self\/mountinfo".*= \([0-9]*\)$/\1/p' "$log")
+opens=$(grep -c '"/proc/self/mountinfo"' "$log")
+if [ "$opens" != 1 ] || [ -z "$table_fd" ]; then
+  echo "FAIL: the table was opened $opens times"
+  failures=$((failures + 1))
+else
+  last_read=$(grep -nE "^[0-9]+ +read\($table_fd," "$log" | tail -n 1 | cut -d: -f1)
+  first_query_poll=$(grep -nE "^[0-9]+ +poll\(\[\{fd=$table_fd," "$log" | sed -n 2p | cut -d: -f1)
+  if [ -n "$first_query_poll" ] && [ -n "$last_read" ] && [ "$last_read" -gt "$first_query_poll" ]; then
+    echo "FAIL: the table was read again after the walk began"
+    failures=$((failures + 1))
+  fi
+  [ -n "$first_query_poll" ] || { echo "FAIL: no poll() of the table"; failures=$((failures + 1)); }
+fi
+
+[ "$failures" -eq 0 ] && echo "ok: only the mount table, sysfs and the loader's files"
+[ "$failures" -eq 0 ]
