@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "text.h"
+
 namespace {
 
 // Stacked devices (LVM on LUKS on RAID, say) are seldom more than a few deep; the bound also
@@ -34,24 +36,10 @@ bool ReadSmallFile(const char *dir, const char *name, char *buffer, std::size_t 
   return true;
 }
 
-// The value of KEY= in a uevent file's text, up to the end of its line.
+// The value of KEY= in a uevent file's text, or nothing.
 std::string_view UeventValue(const char *uevent, std::string_view key) {
-  for (std::string_view rest(uevent); !rest.empty();) {
-    const std::size_t newline = rest.find('\n');
-    const std::string_view line = rest.substr(0, newline);
-    if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=') {
-      return line.substr(key.size() + 1);
-    }
-    if (newline == std::string_view::npos) {
-      break;
-    }
-    rest.remove_prefix(newline + 1);
-  }
-  return {};
-}
-
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
+  std::string_view value;
+  return FindKeyValue(uevent, '\n', key, &value) ? value : std::string_view();
 }
 
 // Facts of the block device whose sysfs folder is dir, following partitions to their disk

@@ -1,64 +1,102 @@
 #include "drive_kind.h"
 
+#include <algorithm>
+
 namespace {
 
-bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-  for (std::string_view candidate : names) {
-    if (name == candidate) {
-      return true;
+struct NamedKind {
+  std::string_view fs_type;
+  FsKind kind;
+};
+
+// Every filesystem type whose name tells its kind, sorted by name for a binary search. Types
+// not here are kUnknown: their block device, if they have one, decides.
+constexpr NamedKind kNamedKinds[] = {
+    {"9p", FsKind::kNetwork},
+    {"afs", FsKind::kNetwork},
+    {"apparmorfs", FsKind::kPseudo},
+    {"aufs", FsKind::kLocal},  // a union of folders
+    {"autofs", FsKind::kPseudo},
+    {"bcachefs", FsKind::kLocal},  // multi-device: its device number is a stand-in
+    {"binder", FsKind::kPseudo},
+    {"binfmt_misc", FsKind::kPseudo},
+    {"bpf", FsKind::kPseudo},
+    {"btrfs", FsKind::kLocal},  // multi-device: its device number is a stand-in
+    {"ceph", FsKind::kNetwork},
+    {"cgroup", FsKind::kPseudo},
+    {"cgroup2", FsKind::kPseudo},
+    {"cifs", FsKind::kNetwork},
+    {"coda", FsKind::kNetwork},
+    {"configfs", FsKind::kPseudo},
+    {"cpuset", FsKind::kPseudo},
+    {"davfs", FsKind::kNetwork},
+    {"debugfs", FsKind::kPseudo},
+    {"devpts", FsKind::kPseudo},
+    {"devtmpfs", FsKind::kPseudo},
+    {"efivarfs", FsKind::kPseudo},
+    {"erofs", FsKind::kLocal},  // may be read from an image file
+    {"fuse.ceph", FsKind::kNetwork},
+    {"fuse.curlftpfs", FsKind::kNetwork},
+    {"fuse.davfs2", FsKind::kNetwork},
+    {"fuse.fuse-overlayfs", FsKind::kLocal},
+    {"fuse.gcsfuse", FsKind::kNetwork},
+    {"fuse.glusterfs", FsKind::kNetwork},
+    {"fuse.mergerfs", FsKind::kLocal},
+    {"fuse.rclone", FsKind::kNetwork},
+    {"fuse.s3fs", FsKind::kNetwork},
+    {"fuse.smbnetfs", FsKind::kNetwork},
+    {"fuse.sshfs", FsKind::kNetwork},
+    {"fuse.unionfs", FsKind::kLocal},
+    {"fusectl", FsKind::kPseudo},
+    {"glusterfs", FsKind::kNetwork},
+    {"hugetlbfs", FsKind::kPseudo},
+    {"iso9660", FsKind::kDisc},
+    {"lustre", FsKind::kNetwork},
+    {"mqueue", FsKind::kPseudo},
+    {"ncpfs", FsKind::kNetwork},
+    {"nfs", FsKind::kNetwork},
+    {"nfs4", FsKind::kNetwork},
+    {"nfsd", FsKind::kPseudo},
+    {"nsfs", FsKind::kPseudo},
+    {"overlay", FsKind::kLocal},  // a union of folders
+    {"proc", FsKind::kPseudo},
+    {"pstore", FsKind::kPseudo},
+    {"ramfs", FsKind::kMemory},
+    {"rpc_pipefs", FsKind::kPseudo},
+    {"securityfs", FsKind::kPseudo},
+    {"selinuxfs", FsKind::kPseudo},
+    {"smackfs", FsKind::kPseudo},
+    {"smb3", FsKind::kNetwork},
+    {"smbfs", FsKind::kNetwork},
+    {"squashfs", FsKind::kLocal},  // may be read from an image file
+    {"sysfs", FsKind::kPseudo},
+    {"tmpfs", FsKind::kMemory},
+    {"tracefs", FsKind::kPseudo},
+    {"udf", FsKind::kDisc},
+    {"unionfs", FsKind::kLocal},
+    {"usbfs", FsKind::kPseudo},
+    {"virtiofs", FsKind::kNetwork},  // a folder shared by the virtual machine's host
+    {"zfs", FsKind::kLocal},         // a pool: its device number is a stand-in
+};
+
+constexpr bool SortedByName() {
+  for (std::size_t i = 1; i < sizeof kNamedKinds / sizeof kNamedKinds[0]; ++i) {
+    if (!(kNamedKinds[i - 1].fs_type < kNamedKinds[i].fs_type)) {
+      return false;
     }
   }
-  return false;
+  return true;
 }
+static_assert(SortedByName(), "kNamedKinds must stay sorted by name, without repeats");
 
 }  // namespace
 
 FsKind FsKindOf(std::string_view fs_type) {
-  if (OneOf(fs_type, {"proc",        "sysfs",   "cgroup",   "cgroup2",   "devpts",   "devtmpfs",
-                      "securityfs",  "debugfs", "tracefs",  "bpf",       "mqueue",   "hugetlbfs",
-                      "binfmt_misc", "pstore",  "configfs", "fusectl",   "efivarfs", "autofs",
-                      "rpc_pipefs",  "nfsd",    "nsfs",     "selinuxfs", "smackfs",  "apparmorfs",
-                      "cpuset",      "usbfs",   "binder"})) {
-    return FsKind::kPseudo;
-  }
-  if (OneOf(fs_type, {"nfs",
-                      "nfs4",
-                      "cifs",
-                      "smb3",
-                      "smbfs",
-                      "ncpfs",
-                      "9p",
-                      "virtiofs",
-                      "ceph",
-                      "glusterfs",
-                      "lustre",
-                      "afs",
-                      "coda",
-                      "davfs",
-                      "fuse.sshfs",
-                      "fuse.ceph",
-                      "fuse.glusterfs",
-                      "fuse.davfs2",
-                      "fuse.s3fs",
-                      "fuse.rclone",
-                      "fuse.smbnetfs",
-                      "fuse.curlftpfs",
-                      "fuse.gcsfuse"})) {
-    return FsKind::kNetwork;
-  }
-  if (OneOf(fs_type, {"iso9660", "udf"})) {
-    return FsKind::kDisc;
-  }
-  if (OneOf(fs_type, {"tmpfs", "ramfs"})) {
-    return FsKind::kMemory;
-  }
-  // Local filesystems that may have no block device of their own: a union of directories, a
-  // pool or multi-device filesystem (its device number is a stand-in), an image read from a file.
-  if (OneOf(fs_type, {"overlay", "aufs", "unionfs", "zfs", "btrfs", "bcachefs", "squashfs", "erofs",
-                      "fuse.mergerfs", "fuse.unionfs", "fuse.fuse-overlayfs"})) {
-    return FsKind::kLocal;
-  }
-  return FsKind::kUnknown;
+  const NamedKind *end = std::end(kNamedKinds);
+  const NamedKind *found = std::lower_bound(
+      std::begin(kNamedKinds), end, fs_type,
+      [](const NamedKind &entry, std::string_view name) { return entry.fs_type < name; });
+  return found != end && found->fs_type == fs_type ? found->kind : FsKind::kUnknown;
 }
 
 UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {

@@ -2,36 +2,22 @@
 
 #include <string_view>
 
+#include "text.h"
+
 namespace {
 
 constexpr unsigned kFloppyMajor = 2;
 
 bool IsUnder(std::string_view path, std::string_view folder) {
-  return path.substr(0, folder.size()) == folder &&
-         (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-// Whether a comma-separated option list holds key=value exactly.
-bool HasOption(std::string_view options, std::string_view key, std::string_view value) {
-  while (!options.empty()) {
-    const std::size_t comma = options.find(',');
-    const std::string_view option = options.substr(0, comma);
-    if (option.size() == key.size() + 1 + value.size() && option.substr(0, key.size()) == key &&
-        option[key.size()] == '=' && option.substr(key.size() + 1) == value) {
-      return true;
-    }
-    if (comma == std::string_view::npos) {
-      break;
-    }
-    options.remove_prefix(comma + 1);
-  }
-  return false;
+  return StartsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 // A mount of the filesystem's own root; for btrfs, a mount of a whole subvolume is one too.
 bool SeesWholeFilesystem(const MountEntry &mount) {
+  std::string_view subvolume;
   return mount.root == "/" ||
-         (mount.fs_type == "btrfs" && HasOption(mount.super_options, "subvol", mount.root));
+         (mount.fs_type == "btrfs" &&
+          FindKeyValue(mount.super_options, ',', "subvol", &subvolume) && subvolume == mount.root);
 }
 
 bool SameFilesystem(const Volume &a, const Volume &b) {
@@ -77,16 +63,21 @@ bool MountShowsVolume(const MountEntry &mount, FsKind kind) {
 }
 
 void AddMountToScan(const MountEntry &mount, VolumeScan *scan) {
-  const Volume volume{mount.major, mount.minor, FsKindOf(mount.fs_type)};
   if (mount.mount_point == "/") {
     scan->has_root = true;  // a later mount at "/" covers an earlier one
-    scan->root = volume;
+    scan->root = Volume{mount.major, mount.minor, FsKindOf(mount.fs_type)};
     return;
   }
+  // Once the letters it could take are all taken, a mount cannot change them.
+  const bool floppy = mount.major == kFloppyMajor;
+  if (floppy ? scan->floppy_count == 2 : scan->other_count == kDriveLetterCount - 2) {
+    return;
+  }
+  const Volume volume{mount.major, mount.minor, FsKindOf(mount.fs_type)};
   if (!MountShowsVolume(mount, volume.kind)) {
     return;
   }
-  if (volume.major == kFloppyMajor) {
+  if (floppy) {
     AddOnce(scan->floppies, &scan->floppy_count, 2, volume);
   } else {
     AddOnce(scan->others, &scan->other_count, kDriveLetterCount - 2, volume);

@@ -109,8 +109,10 @@ must mount -t tmpfs no-proc /proc
 status=$?
 umount /proc
 check "unreadable table: exit status" 1 "$status"
+# A sanitizer's runtime adds its own warnings, in lines of its own that start with "==".
 check "unreadable table: the cause" \
-  "drive-report: cannot list the drive letters: No such file or directory" "$(cat "$work/stderr")"
+  "drive-report: cannot list the drive letters: No such file or directory" \
+  "$(if [ "${SANITIZED_BUILD:-}" = 1 ]; then grep -v '^==' "$work/stderr"; else cat "$work/stderr"; fi)"
 check "unreadable table: no report" "" "$(cat "$work/stdout")"
 
 [ "$failures" -eq 0 ]

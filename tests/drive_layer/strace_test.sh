@@ -28,6 +28,10 @@ while IFS= read -r call; do
   case $path in
     /proc/self/mountinfo | /sys/* | /etc/ld.so.cache | /etc/ld.so.preload | /lib/* | /lib64/* | \
       /usr/lib/* | /usr/lib64/* | "$report") ;;
+    /proc/self/exe | /proc/self/cmdline | /proc/self/environ | /proc/self/maps | /proc/self/task)
+      # The sanitizer runtime's reads of its own process.
+      [ "${SANITIZED_BUILD:-}" = 1 ] || { echo "FAIL: $call"; failures=$((failures + 1)); }
+      ;;
     "")
       # A call on a descriptor, such as fstat on standard output, names no path.
       ;;

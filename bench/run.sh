@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Measures drive-report beside its peers on one mount table, and again with 2,000 extra tmpfs
+# mounts in a private mount namespace (that part needs root). Instructions are user-space
+# instructions counted by callgrind, which repeat where wall time on a shared machine does not.
+# Usage: bench/run.sh [EXTRA-MOUNTS]
+set -euo pipefail
+script=$(realpath "$0")
+cd "$(dirname "$script")/.."
+extra=${1:-2000}
+
+if [ "${INSIDE_BENCH_NAMESPACE:-}" != 1 ]; then
+  missing=()
+  command -v valgrind >/dev/null || missing+=(valgrind)
+  [ -x /usr/bin/time ] || missing+=(time)
+  if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+  cmake --preset host >/dev/null
+  cmake --build --preset host --target drive-report scripted_report >/dev/null
+  if [ "$(id -u)" -eq 0 ]; then
+    INSIDE_BENCH_NAMESPACE=1 exec unshare --mount --propagation private "$script" "$@"
+  fi
+  echo "(not root: the table with extra mounts is left out)"
+  extra=0
+fi
+
+report=build/host/drive-report
+declare -A programs=(
+  [drive-report]="$report"
+  [cat]="cat /proc/self/mountinfo"
+  [findmnt]="findmnt -o TARGET,FSTYPE"
+  ["df -T"]="df -T"
+)
+order=(drive-report cat findmnt "df -T")
+
+instructions() {  # COMMAND...: user-space instructions of one run
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*== Collected : \([0-9]*\)$/\1/p'
+}
+peak_kib() {  # COMMAND...: peak resident memory of one run, in KiB
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+}
+
+declare -A small large
+small_lines=$(wc -l </proc/self/mountinfo)
+for name in "${order[@]}"; do
+  # shellcheck disable=SC2086  # each command line is meant to split
+  small[$name]=$(instructions ${programs[$name]})
+done
+small_peak_ours=$(peak_kib $report)
+small_peak_cat=$(peak_kib cat /proc/self/mountinfo)
+
+if [ "$extra" -gt 0 ]; then
+  place=$(mktemp -d)
+  mount -t tmpfs bench "$place"
+  for i in $(seq "$extra"); do
+    mkdir "$place/m$i"
+    mount -t tmpfs "extra$i" "$place/m$i"
+  done
+  large_lines=$(wc -l </proc/self/mountinfo)
+  for name in "${order[@]}"; do
+    # shellcheck disable=SC2086
+    large[$name]=$(instructions ${programs[$name]})
+  done
+  large_peak_ours=$(peak_kib $report)
+  large_peak_cat=$(peak_kib cat /proc/self/mountinfo)
+  umount -R "$place" && rmdir "$place"
+fi
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo
+echo "| program | instructions, $small_lines lines | to ours |$([ "$extra" -gt 0 ] && echo " instructions, $large_lines lines | to ours | per extra line |")"
+echo "|---|---:|---:|$([ "$extra" -gt 0 ] && echo "---:|---:|---:|")"
+for name in "${order[@]}"; do
+  row="| \`$name\` | ${small[$name]} | $(ratio "${small[$name]}" "${small[drive-report]}") |"
+  if [ "$extra" -gt 0 ]; then
+    growth=$(((large[$name] - small[$name]) / (large_lines - small_lines)))
+    row+=" ${large[$name]} | $(ratio "${large[$name]}" "${large[drive-report]}") | $growth |"
+  fi
+  echo "$row"
+done
+echo
+echo "| peak resident memory, KiB | $small_lines lines |$([ "$extra" -gt 0 ] && echo " $large_lines lines |")"
+echo "|---|---:|$([ "$extra" -gt 0 ] && echo "---:|")"
+echo "| \`drive-report\` | $small_peak_ours |$([ "$extra" -gt 0 ] && echo " $large_peak_ours |")"
+echo "| \`cat\` | $small_peak_cat |$([ "$extra" -gt 0 ] && echo " $large_peak_cat |")"
+
+# Heap: the report's own logic allocates nothing, so with every letter scripted it makes no
+# more allocations than a program that prints one line with printf.
+baseline=$(mktemp -d)
+g++ -O2 -o "$baseline/one_line" bench/one_line.cpp
+heap_allocs() {  # COMMAND...: heap allocations of one run
+  valgrind --tool=memcheck "$@" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*==   total heap usage: \([0-9,]*\) allocs.*/\1/p' | tr -d ,
+}
+ours_allocs=$(FAKE_DRIVES_MASK=0x03FFFFFF heap_allocs build/host/tests/scripted_report)
+one_line_allocs=$(heap_allocs "$baseline/one_line")
+rm -rf "$baseline"
+echo
+echo "| heap allocations | |"
+echo "|---|---:|"
+echo "| report, 26 scripted letters | $ours_allocs |"
+echo "| one printf line | $one_line_allocs |"

@@ -1,0 +1,29 @@
+// Small text helpers that cannot throw: std::string_view::substr can, and calling it would
+// make the program load the whole C++ runtime at start.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Finds the first "key=value" item in a list whose items are separated by separator.
+inline bool FindKeyValue(std::string_view list, char separator, std::string_view key,
+                         std::string_view *value) {
+  const char *item = list.data();
+  const char *end = item + list.size();
+  while (item < end) {
+    const char *found = static_cast<const char *>(std::memchr(item, separator, end - item));
+    const char *item_end = found != nullptr ? found : end;
+    const std::string_view text(item, item_end - item);
+    if (text.size() > key.size() && StartsWith(text, key) && text[key.size()] == '=') {
+      *value = std::string_view(text.data() + key.size() + 1, text.size() - key.size() - 1);
+      return true;
+    }
+    item = item_end + 1;
+  }
+  return false;
+}

@@ -1,0 +1,50 @@
+// Fuzzes the mount-table parser and the letter rules with any bytes as a table.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "mount_table.h"
+#include "volume_scan.h"
+
+namespace {
+
+bool Within(std::string_view view, const char *begin, const char *end) {
+  return view.empty() || (view.data() >= begin && view.data() + view.size() <= end);
+}
+
+void Check(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<char> table(data, data + size);
+  VolumeScan scan{};
+  bool root_seen = false;
+  char *line = table.data();
+  char *end = line + table.size();
+  while (line < end) {
+    char *newline = static_cast<char *>(std::memchr(line, '\n', end - line));
+    char *line_end = newline != nullptr ? newline : end;
+    MountEntry mount;
+    if (ParseMountLine(line, line_end - line, &mount)) {
+      for (std::string_view field :
+           {mount.root, mount.mount_point, mount.mount_options, mount.optional_fields,
+            mount.fs_type, mount.source, mount.super_options}) {
+        Check(Within(field, line, line_end));
+      }
+      root_seen = root_seen || mount.mount_point == "/";
+      AddMountToScan(mount, &scan);
+    }
+    line = line_end + 1;
+  }
+  const DriveLetters letters = LettersOfScan(scan);
+  Check((letters.mask >> kDriveLetterCount) == 0);
+  Check(((letters.mask >> 2 & 1u) != 0) == root_seen);
+  return 0;
+}

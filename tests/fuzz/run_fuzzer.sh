@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Replays every kept regression input, then fuzzes for a bounded time from the seeds. A new
+# crash leaves its input in the build folder, to be kept under tests/fuzz/regressions/.
+# Usage: run_fuzzer.sh FUZZER SEEDS REGRESSIONS SECONDS ARTIFACTS
+set -u
+fuzzer=$1 seeds=$2 regressions=$3 seconds=$4 artifacts=$5
+
+mapfile -t kept < <(find "$regressions" -type f ! -name '.*')
+if [ ${#kept[@]} -gt 0 ]; then
+  "$fuzzer" "${kept[@]}" || exit 1
+fi
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+mkdir -p "$artifacts"
+"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" "$corpus" "$seeds"
+status=$?
+if [ "$status" -ne 0 ]; then
+  echo "the fuzzer found a failing input in $artifacts; keep it in $regressions"
+fi
+exit "$status"
