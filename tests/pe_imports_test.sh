@@ -6,18 +6,12 @@
 set -u
 exe=$1
 
-objdump=$(command -v i686-w64-mingw32-objdump)
-if [ -z "$objdump" ]; then
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: i686-w64-mingw32-objdump is not installed" >&2
-    exit 1
-  fi
-  echo "SKIP: i686-w64-mingw32-objdump is not installed (scripts/install-deps installs it)"
-  exit 77
-fi
+# shellcheck source=script_helpers.sh
+source "$(dirname "$0")/script_helpers.sh"
+objdump=$(command -v i686-w64-mingw32-objdump) ||
+  skip "i686-w64-mingw32-objdump is not installed (scripts/install-deps installs it)"
 
 headers=$("$objdump" -p "$exe") || { echo "FAIL: $exe is not a PE file" >&2; exit 1; }
-failures=0
 expect() {  # description, extended regular expression the headers must match
   if grep -qE "$2" <<<"$headers"; then
     echo "ok: $1"

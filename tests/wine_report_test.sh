@@ -5,14 +5,8 @@
 set -u
 exe=$1
 
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: $*" >&2
-    exit 1
-  fi
-  echo "SKIP: $*"
-  exit 77
-}
+# shellcheck source=script_helpers.sh
+source "$(dirname "$0")/script_helpers.sh"
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
@@ -47,18 +41,6 @@ ln -s "$work/does-not-exist" "$devices/m:"
 
 cp "$exe" "$WINEPREFIX/drive_c/drive-report.exe"
 run() { (cd "$WINEPREFIX/drive_c" && "$wine" 'C:\drive-report.exe' "$@"); }
-
-failures=0
-check() {  # name expected actual
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1"
-    echo "  expected: $(printf '%s' "$2" | od -An -c | tr -s ' ')"
-    echo "  actual:   $(printf '%s' "$3" | od -An -c | tr -s ' ')"
-    failures=$((failures + 1))
-  fi
-}
 
 expected=$(printf '%s\r\n' \
   "GetDriveType('C:'): DRIVE_FIXED" \

@@ -7,17 +7,23 @@
 
 namespace {
 
-// Takes the field that starts at *cursor and ends before the next space (or at end), and
-// moves *cursor past that space. Returns false when no field is left.
-bool NextField(char **cursor, char *end, char **field, std::size_t *length) {
-  if (*cursor > end) {
+// The unread rest of a line: fields are separated by single spaces.
+struct Cursor {
+  char *next;
+  char *end;
+};
+
+// Takes the field at the cursor, up to the next space or the line's end, and moves past that
+// space. Returns false when no field is left.
+bool NextField(Cursor *cursor, char **field, std::size_t *length) {
+  if (cursor->next > cursor->end) {
     return false;
   }
-  char *space = static_cast<char *>(std::memchr(*cursor, ' ', end - *cursor));
-  char *field_end = space != nullptr ? space : end;
-  *field = *cursor;
-  *length = field_end - *cursor;
-  *cursor = field_end + 1;
+  char *space = static_cast<char *>(std::memchr(cursor->next, ' ', cursor->end - cursor->next));
+  char *field_end = space != nullptr ? space : cursor->end;
+  *field = cursor->next;
+  *length = field_end - cursor->next;
+  cursor->next = field_end + 1;
   return true;
 }
 
@@ -64,68 +70,77 @@ std::string_view Unescape(char *text, std::size_t length) {
   return std::string_view(text, out);
 }
 
+bool NextNumber(Cursor *cursor, unsigned long *value) {
+  char *field;
+  std::size_t length;
+  return NextField(cursor, &field, &length) && ParseNumber(field, length, value);
+}
+
+// A device number written as MAJOR:MINOR.
+bool NextDevice(Cursor *cursor, unsigned *major, unsigned *minor) {
+  char *field;
+  std::size_t length;
+  if (!NextField(cursor, &field, &length)) {
+    return false;
+  }
+  const char *colon = static_cast<const char *>(std::memchr(field, ':', length));
+  unsigned long major_number;
+  unsigned long minor_number;
+  if (colon == nullptr || !ParseNumber(field, colon - field, &major_number) ||
+      !ParseNumber(colon + 1, field + length - colon - 1, &minor_number)) {
+    return false;
+  }
+  *major = static_cast<unsigned>(major_number);
+  *minor = static_cast<unsigned>(minor_number);
+  return true;
+}
+
+enum class Escaped { kNo, kYes };
+
+// A text field; the kernel escapes the ones that hold names, and those are decoded in place.
+bool NextText(Cursor *cursor, Escaped escaped, std::string_view *text) {
+  char *field;
+  std::size_t length;
+  if (!NextField(cursor, &field, &length)) {
+    return false;
+  }
+  *text = escaped == Escaped::kYes ? Unescape(field, length) : std::string_view(field, length);
+  return true;
+}
+
+// The optional fields, up to the lone "-" that separates them from the filesystem's own.
+bool NextOptionalFields(Cursor *cursor, std::string_view *fields) {
+  char *start = cursor->next;
+  char *last_end = cursor->next;
+  char *field;
+  std::size_t length;
+  for (;;) {
+    if (!NextField(cursor, &field, &length)) {
+      return false;
+    }
+    if (length == 1 && field[0] == '-') {
+      *fields = std::string_view(start, last_end - start);
+      return true;
+    }
+    last_end = field + length;
+  }
+}
+
 }  // namespace
 
 bool ParseMountLine(char *line, std::size_t length, MountEntry *entry) {
-  char *cursor = line;
-  char *end = line + length;
-  char *field;
-  std::size_t size;
-
-  unsigned long major = 0;
-  unsigned long minor = 0;
-  if (!NextField(&cursor, end, &field, &size) || !ParseNumber(field, size, &entry->mount_id) ||
-      !NextField(&cursor, end, &field, &size) || !ParseNumber(field, size, &entry->parent_id) ||
-      !NextField(&cursor, end, &field, &size)) {
+  Cursor cursor{line, line + length};
+  if (!NextNumber(&cursor, &entry->mount_id) || !NextNumber(&cursor, &entry->parent_id) ||
+      !NextDevice(&cursor, &entry->major, &entry->minor) ||
+      !NextText(&cursor, Escaped::kYes, &entry->root) ||
+      !NextText(&cursor, Escaped::kYes, &entry->mount_point) ||
+      !NextText(&cursor, Escaped::kNo, &entry->mount_options) ||
+      !NextOptionalFields(&cursor, &entry->optional_fields) ||
+      !NextText(&cursor, Escaped::kYes, &entry->fs_type) ||
+      !NextText(&cursor, Escaped::kYes, &entry->source) || cursor.next > cursor.end) {
     return false;
   }
-  const char *colon = static_cast<const char *>(std::memchr(field, ':', size));
-  if (colon == nullptr || !ParseNumber(field, colon - field, &major) ||
-      !ParseNumber(colon + 1, field + size - colon - 1, &minor)) {
-    return false;
-  }
-  entry->major = static_cast<unsigned>(major);
-  entry->minor = static_cast<unsigned>(minor);
-
-  if (!NextField(&cursor, end, &field, &size)) {
-    return false;
-  }
-  entry->root = Unescape(field, size);
-  if (!NextField(&cursor, end, &field, &size)) {
-    return false;
-  }
-  entry->mount_point = Unescape(field, size);
-  if (!NextField(&cursor, end, &field, &size)) {
-    return false;
-  }
-  entry->mount_options = std::string_view(field, size);
-
-  // Optional fields, up to the lone "-" that separates them from the filesystem's own fields.
-  char *optional_start = cursor;
-  char *optional_end = cursor;
-  for (;;) {
-    if (!NextField(&cursor, end, &field, &size)) {
-      return false;
-    }
-    if (size == 1 && field[0] == '-') {
-      break;
-    }
-    optional_end = field + size;
-  }
-  entry->optional_fields = std::string_view(optional_start, optional_end - optional_start);
-
-  if (!NextField(&cursor, end, &field, &size)) {
-    return false;
-  }
-  entry->fs_type = Unescape(field, size);
-  if (!NextField(&cursor, end, &field, &size)) {
-    return false;
-  }
-  entry->source = Unescape(field, size);
-  if (cursor > end) {
-    return false;
-  }
-  entry->super_options = std::string_view(cursor, end - cursor);
+  entry->super_options = std::string_view(cursor.next, cursor.end - cursor.next);
   return true;
 }
 

@@ -89,7 +89,7 @@ DriveLetters LettersOfScan(const VolumeScan &scan) {
   if (scan.has_root) {
     Assign(&letters, 'C' - 'A', scan.root);
   }
-  int next = 'A' - 'A';
+  int next = 0;  // A:
   for (int i = 0; i < scan.floppy_count; ++i) {
     if (!(scan.has_root && SameFilesystem(scan.floppies[i], scan.root))) {
       Assign(&letters, next++, scan.floppies[i]);

@@ -7,14 +7,8 @@
 set -u
 report=$1 probe=$2 agreement=${3:-}
 
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: $*" >&2
-    exit 1
-  fi
-  echo "SKIP: $*"
-  exit 77
-}
+# shellcheck source=../script_helpers.sh
+source "$(dirname "$0")/../script_helpers.sh"
 
 if [ "${INSIDE_TEST_NAMESPACE:-}" != 1 ]; then
   [ "$(id -u)" -eq 0 ] || skip "needs root to make a private mount namespace"
@@ -28,16 +22,6 @@ fi
 # Everything made here lives in a tmpfs that goes away with the namespace.
 work=$(mktemp -d)
 trap 'cd /; umount -R "$work" 2>/dev/null; rmdir "$work"' EXIT
-failures=0
-check() {  # name expected actual
-  if [ "$2" = "$3" ]; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1"
-    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/  /'
-    failures=$((failures + 1))
-  fi
-}
 must() { "$@" || { echo "FAIL: $*" >&2; exit 1; }; }
 
 baseline=$("$report") || { echo "FAIL: the report fails before any test mount" >&2; exit 1; }

@@ -5,14 +5,9 @@
 set -u
 report=$1
 
-if ! command -v strace >/dev/null; then
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: strace is not installed" >&2
-    exit 1
-  fi
-  echo "SKIP: strace is not installed (scripts/install-deps installs it)"
-  exit 77
-fi
+# shellcheck source=../script_helpers.sh
+source "$(dirname "$0")/../script_helpers.sh"
+command -v strace >/dev/null || skip "strace is not installed (scripts/install-deps installs it)"
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -21,7 +16,6 @@ if ! strace -f -qq -o "$log" -e trace=%file,%desc,statfs,fstatfs "$report" >/dev
   exit 1
 fi
 
-failures=0
 # Every path a call names, from its first quoted argument; reads and writes carry data, not paths.
 while IFS= read -r call; do
   path=$(sed -n 's/^[^"]*"\([^"]*\)".*/\1/p' <<<"$call")

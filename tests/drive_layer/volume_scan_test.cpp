@@ -69,8 +69,8 @@ void PrintTo(const ScanCase &c, std::ostream *os) {
   *os << c.name;
 }
 
-std::vector<std::string> ManyMemoryMounts(int count) {
-  std::vector<std::string> table{Mount("254:0", "/", "/", "ext4")};
+// count tmpfs mounts, with the device numbers 0:100 onwards, after the lines of table.
+std::vector<std::string> WithMemoryMounts(std::vector<std::string> table, int count) {
   for (int i = 0; i < count; ++i) {
     table.push_back(Mount(("0:" + std::to_string(100 + i)).c_str(), "/",
                           ("/mnt/m" + std::to_string(i)).c_str(), "tmpfs"));
@@ -88,11 +88,8 @@ std::string LettersDToZ(int first_minor) {
 }
 
 std::vector<std::string> RootFirstSeenElsewhereWithFullLetters() {
-  std::vector<std::string> table{Mount("254:0", "/", "/mnt/early", "ext4")};
-  for (int i = 0; i < 23; ++i) {
-    table.push_back(Mount(("0:" + std::to_string(100 + i)).c_str(), "/",
-                          ("/mnt/m" + std::to_string(i)).c_str(), "tmpfs"));
-  }
+  std::vector<std::string> table =
+      WithMemoryMounts({Mount("254:0", "/", "/mnt/early", "ext4")}, 23);
   table.push_back(Mount("254:0", "/", "/", "ext4"));
   return table;
 }
@@ -153,7 +150,8 @@ const std::vector<ScanCase> kScanCases = {
      {Mount("8:1", "/", "/data", "ext4"), Mount("0:30", "/", "/tmp", "tmpfs")},
      "D 8:1 unknown, E 0:30 memory"},
     {"EmptyTable", {}, ""},
-    {"NoLettersPastZ", ManyMemoryMounts(30), "C 254:0 unknown" + LettersDToZ(100)},
+    {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
+     "C 254:0 unknown" + LettersDToZ(100)},
     {"RootFilesystemSeenFirstWithEveryLetterTaken", RootFirstSeenElsewhereWithFullLetters(),
      "C 254:0 unknown" + LettersDToZ(100)},
 };

@@ -1,0 +1,24 @@
+# Helpers for the test scripts; source it. A script exits 77 to say it could not run here, and
+# CTest shows that as a skip; with CI=true that is a failure instead.
+
+skip() {
+  if [ "${CI:-}" = true ]; then
+    echo "FAIL: $*" >&2
+    exit 1
+  fi
+  echo "SKIP: $*"
+  exit 77
+}
+
+failures=0
+
+# check NAME EXPECTED ACTUAL: says ok, or shows how the two differ and counts a failure.
+check() {
+  if [ "$2" = "$3" ]; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1"
+    diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/  /'
+    failures=$((failures + 1))
+  fi
+}
