@@ -41,15 +41,21 @@ peak_kib() {  # COMMAND...: peak resident memory of one run, in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
 
-declare -A small large
-small_lines=$(wc -l </proc/self/mountinfo)
-for name in "${order[@]}"; do
-  # shellcheck disable=SC2086  # each command line is meant to split
-  small[$name]=$(instructions ${programs[$name]})
-done
-small_peak_ours=$(peak_kib $report)
-small_peak_cat=$(peak_kib cat /proc/self/mountinfo)
+# measure SIZE: fills SIZE (an array by program, plus "lines", "peak ours" and "peak cat")
+# from one run of each program on the mount table as it is now.
+measure() {
+  local -n into=$1
+  into[lines]=$(wc -l </proc/self/mountinfo)
+  for name in "${order[@]}"; do
+    # shellcheck disable=SC2086  # each command line is meant to split
+    into[$name]=$(instructions ${programs[$name]})
+  done
+  into[peak ours]=$(peak_kib $report)
+  into[peak cat]=$(peak_kib cat /proc/self/mountinfo)
+}
 
+declare -A small large
+measure small
 if [ "$extra" -gt 0 ]; then
   place=$(mktemp -d)
   mount -t tmpfs bench "$place"
@@ -57,15 +63,11 @@ if [ "$extra" -gt 0 ]; then
     mkdir "$place/m$i"
     mount -t tmpfs "extra$i" "$place/m$i"
   done
-  large_lines=$(wc -l </proc/self/mountinfo)
-  for name in "${order[@]}"; do
-    # shellcheck disable=SC2086
-    large[$name]=$(instructions ${programs[$name]})
-  done
-  large_peak_ours=$(peak_kib $report)
-  large_peak_cat=$(peak_kib cat /proc/self/mountinfo)
+  measure large
   umount -R "$place" && rmdir "$place"
 fi
+small_lines=${small[lines]} small_peak_ours=${small[peak ours]} small_peak_cat=${small[peak cat]}
+large_lines=${large[lines]:-} large_peak_ours=${large[peak ours]:-} large_peak_cat=${large[peak cat]:-}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo
