@@ -44,10 +44,10 @@ void MarkMountedLine(char *line, std::size_t length, void *context) {
     return;
   }
   bool *mounted = static_cast<bool *>(context);
+  const Volume seen{mount.major, mount.minor, FsKind::kUnknown};
   for (int i = 0; i < kDriveLetterCount; ++i) {
-    const Volume &volume = snapshot.letters.volumes[i];
-    if ((snapshot.letters.mask >> i & 1u) != 0 && volume.major == mount.major &&
-        volume.minor == mount.minor) {
+    if ((snapshot.letters.mask >> i & 1u) != 0 &&
+        SameFilesystem(snapshot.letters.volumes[i], seen)) {
       mounted[i] = true;
     }
   }
@@ -60,10 +60,16 @@ bool OpenTable() {
   return snapshot.table_fd >= 0;
 }
 
+// Whether the kernel has flagged a change of the table since it was last asked; asking
+// clears the flag. Costs one poll() and no read.
+bool TableChanged() {
+  pollfd table{snapshot.table_fd, POLLPRI, 0};
+  return poll(&table, 1, 0) > 0 && (table.revents & (POLLPRI | POLLERR)) != 0;
+}
+
 // After a change of the table, finds which of the snapshot's volumes are still mounted.
 void RecheckMounted() {
-  pollfd table{snapshot.table_fd, POLLPRI, 0};
-  if (poll(&table, 1, 0) <= 0 || (table.revents & (POLLPRI | POLLERR)) == 0) {
+  if (!TableChanged()) {
     return;
   }
   bool mounted[kDriveLetterCount] = {};
@@ -84,9 +90,7 @@ DWORD GetLogicalDrives(void) {
     SetLastErrorFromErrno(errno);
     return 0;
   }
-  // Clear any change already flagged: this read sees it.
-  pollfd table{snapshot.table_fd, POLLPRI, 0};
-  poll(&table, 1, 0);
+  TableChanged();  // clears a change already flagged: the read below sees it
 
   VolumeScan scan{};
   const int error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);

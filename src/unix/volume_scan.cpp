@@ -20,10 +20,6 @@ bool SeesWholeFilesystem(const MountEntry &mount) {
           FindKeyValue(mount.super_options, ',', "subvol", &subvolume) && subvolume == mount.root);
 }
 
-bool SameFilesystem(const Volume &a, const Volume &b) {
-  return a.major == b.major && a.minor == b.minor;
-}
-
 bool Holds(const Volume *volumes, int count, const Volume &volume) {
   for (int i = 0; i < count; ++i) {
     if (SameFilesystem(volumes[i], volume)) {
@@ -46,6 +42,10 @@ void Assign(DriveLetters *letters, int index, const Volume &volume) {
 }
 
 }  // namespace
+
+bool SameFilesystem(const Volume &a, const Volume &b) {
+  return a.major == b.major && a.minor == b.minor;
+}
 
 bool MountShowsVolume(const MountEntry &mount, FsKind kind) {
   if (mount.mount_point == "/") {

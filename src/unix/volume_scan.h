@@ -29,6 +29,9 @@ struct VolumeScan {
   Volume others[kDriveLetterCount - 2];  // D: to Z:, and one more in case it is the root's
 };
 
+// Volumes are the same filesystem when their device numbers are.
+bool SameFilesystem(const Volume &a, const Volume &b);
+
 void AddMountToScan(const MountEntry &mount, VolumeScan *scan);
 
 // C: for the filesystem at "/", A: and B: for floppies, D: to Z: for the others in order.
