@@ -41,11 +41,27 @@ class BlockDeviceTest : public testing::Test {
     Link("/devices/virtual/block/md0/slaves/dm-0", "/devices/virtual/block/dm-0");
     Disk("virtual/block/dm-9", "dm-9", 253, 9, "0");  // a tree that loops back on itself
     Link("/devices/virtual/block/dm-9/slaves/dm-9", "/devices/virtual/block/dm-9");
+    Disk("mmc/block/mmcblk0", "mmcblk0", 179, 0, "0");  // an SD card: the flag stays clear
+    Write("/devices/mmc/block/mmcblk0/device/type", "SD\n");
+    Partition("mmc/block/mmcblk0/mmcblk0p1", "mmcblk0p1", 179, 1);
+    Disk("mmc/block/mmcblk1", "mmcblk1", 179, 8, "0");  // built-in eMMC
+    Write("/devices/mmc/block/mmcblk1/device/type", "MMC\n");
+    Disk("virtual/block/vdq", "vdq", 252, 32, "0");  // not an mmc disk, whatever its type says
+    Write("/devices/virtual/block/vdq/device/type", "SD\n");
+    // class/block lists every block device by name, as the kernel does.
+    for (const char *named : {"pci/block/sdb/sdb1", "virtual/block/loop0", "pci/block/sda"}) {
+      const std::string folder = named;
+      Link("/class/block/" + folder.substr(folder.rfind('/') + 1), "/devices/" + folder);
+    }
   }
 
   void TearDown() override {
     const std::string command = "rm -rf '" + root_ + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  const char *Root() const {
+    return root_.c_str();
   }
 
   DeviceFacts Facts(unsigned major, unsigned minor) {
@@ -97,36 +113,90 @@ void ExpectFacts(const DeviceFacts &actual, const FactsCase &c) {
   EXPECT_EQ(actual.removable, c.facts.removable) << c.name;
   EXPECT_EQ(actual.optical, c.facts.optical) << c.name;
   EXPECT_EQ(actual.memory, c.facts.memory) << c.name;
+  EXPECT_EQ(actual.loop, c.facts.loop) << c.name;
 }
 
 TEST_F(BlockDeviceTest, ReadsEachKindOfDevice) {
   const FactsCase cases[] = {
-      {"removable disk", 8, 0, {true, true, false, false}},
-      {"partition of a removable disk", 8, 1, {true, true, false, false}},
-      {"fixed disk", 8, 16, {true, false, false, false}},
-      {"partition of a fixed disk", 8, 17, {true, false, false, false}},
-      {"optical drive by name", 11, 0, {true, true, true, false}},
-      {"optical drive by SCSI type", 252, 16, {true, false, true, false}},
-      {"zram", 251, 0, {true, false, false, true}},
-      {"ram disk", 1, 0, {true, false, false, true}},
-      {"loop device", 7, 0, {true, false, false, false}},
-      {"floppy", 2, 0, {true, true, false, false}},
-      {"device-mapper on a removable partition", 253, 0, {true, true, false, false}},
-      {"device-mapper on a fixed partition", 253, 1, {true, false, false, false}},
-      {"md over device-mapper with one removable member", 9, 0, {true, true, false, false}},
-      {"stacked device that loops", 253, 9, {true, false, false, false}},
-      {"device number sysfs does not know", 8, 99, {false, false, false, false}},
-      {"device-less filesystem", 0, 53, {false, false, false, false}},
+      {"removable disk", 8, 0, {true, true, false, false, false}},
+      {"partition of a removable disk", 8, 1, {true, true, false, false, false}},
+      {"fixed disk", 8, 16, {true, false, false, false, false}},
+      {"partition of a fixed disk", 8, 17, {true, false, false, false, false}},
+      {"optical drive by name", 11, 0, {true, true, true, false, false}},
+      {"optical drive by SCSI type", 252, 16, {true, false, true, false, false}},
+      {"zram", 251, 0, {true, false, false, true, false}},
+      {"ram disk", 1, 0, {true, false, false, true, false}},
+      {"loop device", 7, 0, {true, false, false, false, true}},
+      {"floppy", 2, 0, {true, true, false, false, false}},
+      {"device-mapper on a removable partition", 253, 0, {true, true, false, false, false}},
+      {"device-mapper on a fixed partition", 253, 1, {true, false, false, false, false}},
+      {"md over device-mapper with one removable member", 9, 0, {true, true, false, false, false}},
+      {"stacked device that loops", 253, 9, {true, false, false, false, false}},
+      {"SD card", 179, 0, {true, true, false, false, false}},
+      {"partition of an SD card", 179, 1, {true, true, false, false, false}},
+      {"eMMC", 179, 8, {true, false, false, false, false}},
+      {"SD type on a disk that is not mmc", 252, 32, {true, false, false, false, false}},
+      // A non-zero major is a block device even where sysfs has no folder for it.
+      {"device number sysfs does not know", 8, 99, {true, false, false, false, false}},
+      {"unknown loop number", 7, 99, {true, false, false, false, true}},
+      {"unknown SCSI CD number", 11, 99, {true, false, true, false, false}},
+      {"unknown RAM disk number", 1, 99, {true, false, false, true, false}},
+      {"device-less filesystem", 0, 53, {false, false, false, false, false}},
   };
   for (const FactsCase &c : cases) {
     ExpectFacts(Facts(c.major, c.minor), c);
   }
 }
 
-TEST(ReadDeviceFacts, MissingTreeMeansNoBlockDevice) {
+TEST_F(BlockDeviceTest, LooksUpDevicesByName) {
+  const FactsCase cases[] = {
+      {"sdb1", 0, 0, {true, false, false, false, false}},
+      {"loop0", 0, 0, {true, false, false, false, true}},
+      {"sda", 0, 0, {true, true, false, false, false}},
+      {"sdz", 0, 0, {false, false, false, false, false}},  // not listed: no block device
+  };
+  for (const FactsCase &c : cases) {
+    ExpectFacts(ReadNamedDeviceFacts(Root(), c.name), c);
+  }
+}
+
+TEST(ReadDeviceFacts, WithoutSysfsADeviceNumberIsStillABlockDevice) {
   const DeviceFacts facts = ReadDeviceFacts("/nonexistent/sys", 8, 0);
-  EXPECT_FALSE(facts.is_block_device);
+  EXPECT_TRUE(facts.is_block_device);
   EXPECT_FALSE(facts.removable);
+}
+
+TEST(DeviceNameOfSource, AcceptsOnlyAPlainDeviceUnderDev) {
+  const std::string longest(kDeviceNameSize - 1, 'x');
+  const struct {
+    std::string source;
+    std::string name;  // empty: no device
+  } cases[] = {
+      {"/dev/sdb1", "sdb1"},
+      {"/dev/nvme0n1p2", "nvme0n1p2"},
+      {"/dev/loop8", "loop8"},
+      {"/dev/mapper/vg-home", ""},  // a further folder
+      {"/dev/../sys/x", ""},
+      {"/dev/..", ""},
+      {"/dev/.", ""},
+      {"/dev/a..b", ""},
+      {"/dev/", ""},
+      {"dev/sda", ""},
+      {"/dev/sda:/dev/sdb", ""},  // bcachefs's several devices
+      {"/home/me/disk.img", ""},
+      {"me@host:/", ""},
+      {std::string("/dev/sd\0a", 9), ""},
+      {"/dev/" + longest, longest},
+      {"/dev/" + longest + "x", ""},  // longer than a kernel device name
+  };
+  for (const auto &c : cases) {
+    char name[kDeviceNameSize] = "unchanged";
+    const bool found = DeviceNameOfSource(c.source, name);
+    EXPECT_EQ(found, !c.name.empty()) << c.source;
+    if (found) {
+      EXPECT_EQ(std::string(name), c.name) << c.source;
+    }
+  }
 }
 
 }  // namespace

@@ -6,11 +6,12 @@
 
 namespace {
 
-constexpr DeviceFacts kNoDevice{false, false, false, false};
-constexpr DeviceFacts kFixedDisk{true, false, false, false};
-constexpr DeviceFacts kRemovableDisk{true, true, false, false};
-constexpr DeviceFacts kOpticalDrive{true, true, true, false};
-constexpr DeviceFacts kRamDevice{true, false, false, true};
+constexpr DeviceFacts kNoDevice{false, false, false, false, false};
+constexpr DeviceFacts kFixedDisk{true, false, false, false, false};
+constexpr DeviceFacts kRemovableDisk{true, true, false, false, false};
+constexpr DeviceFacts kOpticalDrive{true, true, true, false, false};
+constexpr DeviceFacts kRamDevice{true, false, false, true, false};
+constexpr DeviceFacts kLoopDevice{true, false, false, false, true};
 
 struct KindCase {
   const char *fs_type;
@@ -37,10 +38,22 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"9p", kNoDevice, DRIVE_REMOTE}, KindCase{"ceph", kNoDevice, DRIVE_REMOTE},
         KindCase{"glusterfs", kNoDevice, DRIVE_REMOTE}, KindCase{"lustre", kNoDevice, DRIVE_REMOTE},
         KindCase{"afs", kNoDevice, DRIVE_REMOTE}, KindCase{"fuse.sshfs", kNoDevice, DRIVE_REMOTE},
-        KindCase{"davfs", kNoDevice, DRIVE_REMOTE},
-        // Discs: a disc format in an image file too, and any filesystem in an optical drive.
-        KindCase{"iso9660", kNoDevice, DRIVE_CDROM}, KindCase{"iso9660", kFixedDisk, DRIVE_CDROM},
-        KindCase{"udf", kNoDevice, DRIVE_CDROM}, KindCase{"ext4", kOpticalDrive, DRIVE_CDROM},
+        KindCase{"davfs", kNoDevice, DRIVE_REMOTE}, KindCase{"virtiofs", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.rclone", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.s3fs", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.gcsfuse", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.mountpoint-s3", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.ceph-fuse", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.glusterfs", kNoDevice, DRIVE_REMOTE},
+        // Discs: in an optical drive, as a mounted image or with no device; a disc format
+        // written to a stick or a disk is that stick or disk.
+        KindCase{"iso9660", kNoDevice, DRIVE_CDROM}, KindCase{"iso9660", kLoopDevice, DRIVE_CDROM},
+        KindCase{"iso9660", kOpticalDrive, DRIVE_CDROM},
+        KindCase{"iso9660", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"iso9660", kFixedDisk, DRIVE_FIXED}, KindCase{"udf", kNoDevice, DRIVE_CDROM},
+        KindCase{"udf", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"fuse.fuseiso", kNoDevice, DRIVE_CDROM},
+        KindCase{"ext4", kOpticalDrive, DRIVE_CDROM},
         // Memory.
         KindCase{"tmpfs", kNoDevice, DRIVE_RAMDISK}, KindCase{"ramfs", kNoDevice, DRIVE_RAMDISK},
         KindCase{"ext4", kRamDevice, DRIVE_RAMDISK},
@@ -53,11 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"fuseblk", kRemovableDisk, DRIVE_REMOVABLE},
         KindCase{"fuseblk", kFixedDisk, DRIVE_FIXED}, KindCase{"ntfs3", kFixedDisk, DRIVE_FIXED},
         KindCase{"btrfs", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"ext4", kLoopDevice, DRIVE_FIXED},
+        // Disk formats served through FUSE are local disks, on their device when it is known.
+        KindCase{"fuse.ext4", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"fuse.ext4", kNoDevice, DRIVE_FIXED},
+        KindCase{"fuse.fusefat", kNoDevice, DRIVE_FIXED},
+        KindCase{"fuse.ntfs-3g", kFixedDisk, DRIVE_FIXED},
+        KindCase{"fuse.exfat", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"fuse.hfsfuse", kNoDevice, DRIVE_FIXED},
         // Local filesystems without a device of their own.
         KindCase{"overlay", kNoDevice, DRIVE_FIXED}, KindCase{"zfs", kNoDevice, DRIVE_FIXED},
         KindCase{"btrfs", kNoDevice, DRIVE_FIXED}, KindCase{"squashfs", kNoDevice, DRIVE_FIXED},
         // Nothing to tell the kind by.
         KindCase{"fuse.someday", kNoDevice, DRIVE_UNKNOWN},
+        KindCase{"fuse.someday", kRemovableDisk, DRIVE_REMOVABLE},
         KindCase{"fuse", kNoDevice, DRIVE_UNKNOWN}, KindCase{"mysteryfs", kNoDevice, DRIVE_UNKNOWN},
         KindCase{"mysteryfs", kFixedDisk, DRIVE_FIXED}),
     [](const testing::TestParamInfo<KindCase> &info) {
@@ -69,9 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(FsKindOf, KernelInterfacesAreNotVolumes) {
-  for (const char *type : {"proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "securityfs",
-                           "debugfs", "tracefs", "bpf", "mqueue", "hugetlbfs", "binfmt_misc",
-                           "pstore", "configfs", "fusectl", "efivarfs", "autofs"}) {
+  for (const char *type :
+       {"proc",     "sysfs",   "cgroup",   "cgroup2", "devpts",     "devtmpfs",    "securityfs",
+        "debugfs",  "tracefs", "bpf",      "mqueue",  "hugetlbfs",  "binfmt_misc", "pstore",
+        "configfs", "fusectl", "efivarfs", "autofs",  "fuse.lxcfs", "fuse.portal"}) {
     EXPECT_EQ(FsKindOf(type), FsKind::kPseudo) << type;
   }
 }

@@ -89,13 +89,70 @@ TEST_P(MalformedLineTest, IsRejected) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, MalformedLineTest,
     testing::Values("", " ", "28", "28 1 254:0 / / rw", "28 1 254:0 / / rw shared:1",
-                    "28 1 254:0 / / rw - ext4", "x 1 254:0 / / rw - ext4 /dev/vda rw",
-                    "28 -1 254:0 / / rw - ext4 /dev/vda rw", "28 1 2540 / / rw - ext4 /dev/vda rw",
-                    "28 1 254: / / rw - ext4 /dev/vda rw", "28 1 :0 / / rw - ext4 /dev/vda rw",
-                    "28 1 254:0x / / rw - ext4 /dev/vda rw",
+                    "28 1 254:0 / / rw - ext4", "28 1 254:0 / / rw - ext4 /dev/vda",
+                    "x 1 254:0 / / rw - ext4 /dev/vda rw", "28 -1 254:0 / / rw - ext4 /dev/vda rw",
+                    "28 1 2540 / / rw - ext4 /dev/vda rw", "28 1 254: / / rw - ext4 /dev/vda rw",
+                    "28 1 :0 / / rw - ext4 /dev/vda rw", "28 1 254:0x / / rw - ext4 /dev/vda rw",
                     "28 1 9999999999:0 / / rw - ext4 /dev/vda rw",
                     "4294967296 1 254:0 / / rw - ext4 /dev/vda rw",
                     "28  1 254:0 / / rw - ext4 /dev/vda rw"));
+
+// Unescaping stays within the text it is given, even when the bytes after it would complete
+// an escape; only three octal digits make one.
+TEST(UnescapeInPlace, DecodesOnlyWholeOctalEscapesWithinTheText) {
+  const struct {
+    const char *buffer;  // the text, then bytes past its end
+    std::size_t length;
+    const char *decoded;
+  } cases[] = {
+      {"a\\0407", 4, "a\\04"},  // the text ends one digit short of an escape
+      {"a\\0407", 5, "a "},
+      {"\\134\\040x", 9, "\\ x"},
+      {"\\189\\777", 8, "\\189\xff"},  // 8 and 9 are no octal digits
+      {"x\\", 2, "x\\"},
+      {"\\0", 2, "\\0"},
+  };
+  for (const auto &c : cases) {
+    std::string buffer = c.buffer;
+    EXPECT_EQ(UnescapeInPlace(buffer.data(), c.length), c.decoded) << c.buffer;
+  }
+}
+
+TEST(EscapedEquals, ComparesTheDecodedText) {
+  EXPECT_TRUE(EscapedEquals("/my\\040vol", "/my vol"));
+  EXPECT_TRUE(EscapedEquals("/@", "/@"));
+  EXPECT_TRUE(EscapedEquals("", ""));
+  EXPECT_TRUE(EscapedEquals("\\04", "\\04"));  // no escape: compared as it stands
+  EXPECT_FALSE(EscapedEquals("/my\\040vol", "/my\\040vol"));
+  EXPECT_FALSE(EscapedEquals("/a", "/ab"));
+  EXPECT_FALSE(EscapedEquals("/ab", "/a"));
+  EXPECT_FALSE(EscapedEquals("/a\\040", "/a"));
+}
+
+// A line cut at the reader's buffer keeps the whole fields before the cut.
+TEST(ParseMountLine, ACutLineKeepsTheFieldsThatFit) {
+  std::string line = "36 1 8:3 / / rw - ext4 /dev/sda3 rw,lowerdir=/a:/b:/c";
+  MountEntry entry{};
+  ASSERT_TRUE(ParseMountLine(line.data(), line.size() - 3, &entry, LineEnd::kCut));
+  EXPECT_EQ(entry.mount_point, "/");
+  EXPECT_EQ(entry.fs_type, "ext4");
+  EXPECT_EQ(entry.source, "/dev/sda3");
+  EXPECT_EQ(entry.super_options, "");
+
+  line = "37 1 0:44 / /mnt/x\\040y rw shared:1 shared:2 shared:3";
+  ASSERT_TRUE(ParseMountLine(line.data(), line.size() - 2, &entry, LineEnd::kCut));
+  EXPECT_EQ(entry.major, 0u);
+  EXPECT_EQ(entry.minor, 44u);
+  EXPECT_EQ(entry.mount_point, "/mnt/x y");
+  EXPECT_EQ(entry.fs_type, "");
+  EXPECT_EQ(entry.source, "");
+
+  line = "38 1 0:44 / /mnt/long-name-cut-here";
+  EXPECT_FALSE(ParseMountLine(line.data(), line.size() - 4, &entry, LineEnd::kCut));
+  // The same text as a whole line lacks its fields: rejected.
+  line = "37 1 0:44 / /mnt/x rw shared:1";
+  EXPECT_FALSE(ParseMountLine(line.data(), line.size(), &entry));
+}
 
 // Writes text to a file and returns every line ForEachMountLine hands over.
 std::vector<std::string> LinesOf(const std::string &text) {
@@ -106,8 +163,11 @@ std::vector<std::string> LinesOf(const std::string &text) {
   std::vector<std::string> lines;
   EXPECT_EQ(ForEachMountLine(
                 fd,
-                [](char *line, std::size_t length, void *context) {
-                  static_cast<std::vector<std::string> *>(context)->emplace_back(line, length);
+                [](char *line, std::size_t length, LineEnd end, void *context) {
+                  auto *lines = static_cast<std::vector<std::string> *>(context);
+                  lines->emplace_back(end == LineEnd::kCut ? "cut:" + std::to_string(length) + ":" +
+                                                                 std::string(line, 8)
+                                                           : std::string(line, length));
                 },
                 &lines),
             0);
@@ -136,17 +196,22 @@ TEST(ForEachMountLine, LinesAcrossReadBoundariesArriveWhole) {
   EXPECT_EQ(LinesOf(text), expected);
 }
 
-TEST(ForEachMountLine, SkipsALineTooLongForTheBufferAndGoesOn) {
-  const std::string huge(200000, 'y');
-  EXPECT_EQ(LinesOf("first\n" + huge + "\nafter\n"), (std::vector<std::string>{"first", "after"}));
-  EXPECT_EQ(LinesOf("first\n" + huge), (std::vector<std::string>{"first"}));
+TEST(ForEachMountLine, HandsOverTheStartOfALineTooLongForTheBufferAndGoesOn) {
+  const std::string huge = "start..." + std::string(200000, 'y');
+  const std::string cut = "cut:65536:start...";
+  EXPECT_EQ(LinesOf("first\n" + huge + "\nafter\n"),
+            (std::vector<std::string>{"first", cut, "after"}));
+  EXPECT_EQ(LinesOf("first\n" + huge), (std::vector<std::string>{"first", cut}));
+  // A line that starts part-way through the buffer is cut at the buffer's end all the same.
+  const std::string lead(40000, 'l');
+  EXPECT_EQ(LinesOf(lead + "\n" + huge + "\n"), (std::vector<std::string>{lead, cut}));
 }
 
 TEST(ForEachMountLine, ReportsAReadError) {
   const int fd = dup(1);
   close(fd);
   EXPECT_NE(ForEachMountLine(
-                fd, [](char *, std::size_t, void *) {}, nullptr),
+                fd, [](char *, std::size_t, LineEnd, void *) {}, nullptr),
             0);
 }
 

@@ -20,6 +20,8 @@ const char *KindName(FsKind kind) {
       return "memory";
     case FsKind::kLocal:
       return "local";
+    case FsKind::kDisk:
+      return "disk";
     case FsKind::kUnknown:
       return "unknown";
   }
@@ -38,6 +40,7 @@ std::string LettersOf(const std::vector<std::string> &table) {
     AddMountToScan(mount, &scan);
   }
   const DriveLetters letters = LettersOfScan(scan);
+  EXPECT_EQ(letters.mask >> kDriveLetterCount, 0u) << "a bit past Z: is set";
   std::string text;
   for (int i = 0; i < kDriveLetterCount; ++i) {
     if ((letters.mask >> i & 1u) == 0) {
@@ -45,18 +48,19 @@ std::string LettersOf(const std::vector<std::string> &table) {
     }
     const Volume &v = letters.volumes[i];
     text += (text.empty() ? "" : ", ") + std::string(1, static_cast<char>('A' + i)) + " " +
-            std::to_string(v.major) + ":" + std::to_string(v.minor) + " " + KindName(v.kind);
+            std::to_string(v.major) + ":" + std::to_string(v.minor) + " " + KindName(v.kind) +
+            (v.device_name[0] != '\0' ? std::string(" on ") + v.device_name : "");
   }
   return text;
 }
 
 // A table line for a mount of device at mount_point, seeing root of the filesystem.
 std::string Mount(const char *device, const char *root, const char *mount_point, const char *type,
-                  const char *super_options = "rw") {
+                  const char *super_options = "rw", const char *source = "src") {
   static int id = 100;
   ++id;
   return std::to_string(id) + " 1 " + device + " " + root + " " + mount_point + " rw - " + type +
-         " src " + super_options;
+         " " + source + " " + super_options;
 }
 
 struct ScanCase {
@@ -98,7 +102,7 @@ const std::vector<ScanCase> kScanCases = {
     {"RootIsC",
      {Mount("0:21", "/", "/proc", "proc"), Mount("0:22", "/", "/sys", "sysfs"),
       Mount("0:6", "/", "/dev", "devtmpfs"), Mount("254:0", "/", "/", "ext4"),
-      Mount("0:30", "/", "/tmp", "tmpfs")},
+      Mount("0:30", "/", "/scratch", "tmpfs")},
      "C 254:0 unknown, D 0:30 memory"},
     {"RootListedLate",
      {Mount("8:1", "/", "/mnt/data", "xfs"), Mount("254:0", "/", "/", "ext4")},
@@ -120,7 +124,7 @@ const std::vector<ScanCase> kScanCases = {
       Mount("0:33", "/@home", "/home", "btrfs", "rw,subvolid=257,subvol=/@home"),
       Mount("0:40", "/@data", "/data", "btrfs", "rw,subvolid=256,subvol=/@data"),
       Mount("0:40", "/@data/sub", "/sub", "btrfs", "rw,subvolid=256,subvol=/@data")},
-     "C 0:33 local, D 0:40 local"},
+     "C 0:33 disk, D 0:40 disk"},
     {"BtrfsSeenOnlyThroughAFolder",
      {Mount("254:0", "/", "/", "ext4"),
       Mount("0:41", "/@x/dir", "/srv", "btrfs", "rw,subvolid=300,subvol=/@x")},
@@ -147,11 +151,35 @@ const std::vector<ScanCase> kScanCases = {
       Mount("2:2", "/", "/media/fd2", "vfat")},
      "A 2:0 unknown, B 2:1 unknown, C 254:0 unknown, D 8:1 unknown"},
     {"NoFilesystemAtRoot",
-     {Mount("8:1", "/", "/data", "ext4"), Mount("0:30", "/", "/tmp", "tmpfs")},
+     {Mount("8:1", "/", "/data", "ext4"), Mount("0:30", "/", "/scratch", "tmpfs")},
      "D 8:1 unknown, E 0:30 memory"},
     {"EmptyTable", {}, ""},
+    {"RootOnAFloppyTakesOnlyC",
+     {Mount("2:0", "/", "/", "vfat"), Mount("2:0", "/", "/media/fd0", "vfat"),
+      Mount("2:1", "/", "/media/fd1", "vfat")},
+     "A 2:1 unknown, C 2:0 unknown"},
+    {"EscapedSubvolumeIsWhole",
+     {Mount("254:0", "/", "/", "ext4"),
+      Mount("0:45", "/my\\040vol", "/data", "btrfs", "rw,subvolid=260,subvol=/my\\040vol")},
+     "C 254:0 unknown, D 0:45 disk"},
+    {"BlockDeviceNamedByTheSourceOfAStandInNumber",
+     {Mount("254:0", "/", "/", "ext4"),
+      Mount("0:46", "/", "/media/u/STICK", "btrfs", "rw,subvol=/", "/dev/sdb1"),
+      Mount("0:47", "/", "/media/u/IMG", "fuse.ext4", "rw", "/dev/loop8"),
+      Mount("0:48", "/", "/media/u/FAT", "fuse.fusefat", "rw", "fusefat"),
+      Mount("0:49", "/", "/media/u/SUB", "fuse.ext4", "rw", "/dev/mapper/vg-x"),
+      Mount("0:50", "/", "/media/u/UP", "fuse.ext4", "rw", "/dev/../sys"),
+      Mount("0:51", "/", "/media/u/ANY", "fuse.someday", "rw", "/dev/sdc"),
+      Mount("0:52", "/", "/media/u/UNION", "overlay", "rw", "/dev/sdd"),
+      Mount("8:33", "/", "/media/u/OWN", "ext4", "rw", "/dev/sdz")},
+     "C 254:0 unknown, D 0:46 disk on sdb1, E 0:47 disk on loop8, F 0:48 disk, G 0:49 disk, "
+     "H 0:50 disk, I 0:51 unknown, J 0:52 local, K 8:33 unknown"},
     {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
      "C 254:0 unknown" + LettersDToZ(100)},
+    // Exactly one volume more than D: to Z: hold, none of them the root's: the last one has
+    // no letter, and no bit past Z: is set.
+    {"OneVolumeMoreThanTheLettersWithoutRoot", WithMemoryMounts({}, 24),
+     LettersDToZ(100).substr(2)},
     {"RootFilesystemSeenFirstWithEveryLetterTaken", RootFirstSeenElsewhereWithFullLetters(),
      "C 254:0 unknown" + LettersDToZ(100)},
 };
@@ -166,5 +194,62 @@ INSTANTIATE_TEST_SUITE_P(Tables, VolumeScanTest, testing::ValuesIn(kScanCases),
                          [](const testing::TestParamInfo<ScanCase> &info) {
                            return std::string(info.param.name);
                          });
+
+// Where a mount sits decides whether its filesystem is a user's drive or the system's own.
+TEST(MountShowsVolume, SystemLocationsTakeNoLetter) {
+  const struct {
+    const char *mount_point;
+    bool drive;
+  } cases[] = {
+      {"/", true},
+      {"/home", true},
+      {"/data", true},
+      {"/mnt/usb", true},
+      {"/media/u/STICK", true},
+      {"/run/media/u/STICK", true},
+      {"/run/media", false},
+      {"/run/mediax/u", false},
+      {"/run", false},
+      {"/run/user/1000", false},
+      {"/running", true},
+      {"/snap/core22/1033", false},
+      {"/snap", false},
+      {"/snapshots", true},
+      {"/var/lib/snapd/snap/firefox/1", false},
+      {"/var/lib/docker/overlay2/0a1b/merged", false},
+      {"/var/lib/docker", false},
+      {"/var/lib/dockerish", true},
+      {"/var/lib/containerd/io.containerd.runtime.v2.task/k8s.io/x/rootfs", false},
+      {"/var/lib/containers/storage/overlay/0a1b/merged", false},
+      {"/var/lib/kubelet/pods/1-2-3/volumes/kubernetes.io~secret/token", false},
+      {"/var/lib/lxc/web/rootfs", false},
+      {"/var/lib/lxcfs", false},
+      {"/var/lib/lxd/storage-pools/default", false},
+      {"/var/lib/incus/storage-pools/default", false},
+      {"/var/snap/lxd/common/lxd/storage-pools/default", false},
+      {"/var/snap/docker/common/var-lib-docker/overlay2/x/merged", false},
+      {"/var/lib/machines/debian", false},
+      {"/var/lib/mysql", true},
+      {"/tmp", false},
+      {"/tmp/.mount_FooBarX1", false},
+      {"/tmp/usb", true},
+      {"/var/tmp", false},
+      {"/var/tmp/image", true},
+      {"/boot", false},
+      {"/boot/efi", false},
+      {"/efi", false},
+      {"/bootleg", true},
+      {"/proc/sys/fs/binfmt_misc", false},
+      {"/sys/fs/cgroup", false},
+      {"/dev/shm", false},
+      {"/devel", true},
+  };
+  for (const auto &c : cases) {
+    std::string line = Mount("0:90", "/", c.mount_point, "tmpfs");
+    MountEntry mount;
+    ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
+    EXPECT_EQ(MountShowsVolume(mount, FsKind::kMemory), c.drive) << c.mount_point;
+  }
+}
 
 }  // namespace

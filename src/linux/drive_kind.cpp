@@ -17,11 +17,11 @@ constexpr NamedKind kNamedKinds[] = {
     {"apparmorfs", FsKind::kPseudo},
     {"aufs", FsKind::kLocal},  // a union of folders
     {"autofs", FsKind::kPseudo},
-    {"bcachefs", FsKind::kLocal},  // multi-device: its device number is a stand-in
+    {"bcachefs", FsKind::kDisk},  // multi-device: its device number is a stand-in
     {"binder", FsKind::kPseudo},
     {"binfmt_misc", FsKind::kPseudo},
     {"bpf", FsKind::kPseudo},
-    {"btrfs", FsKind::kLocal},  // multi-device: its device number is a stand-in
+    {"btrfs", FsKind::kDisk},  // multi-device: its device number is a stand-in
     {"ceph", FsKind::kNetwork},
     {"cgroup", FsKind::kPseudo},
     {"cgroup2", FsKind::kPseudo},
@@ -35,18 +35,44 @@ constexpr NamedKind kNamedKinds[] = {
     {"devtmpfs", FsKind::kPseudo},
     {"efivarfs", FsKind::kPseudo},
     {"erofs", FsKind::kLocal},  // may be read from an image file
+    {"fuse.apfs-fuse", FsKind::kDisk},
+    {"fuse.blobfuse2", FsKind::kNetwork},
     {"fuse.ceph", FsKind::kNetwork},
+    {"fuse.ceph-fuse", FsKind::kNetwork},
     {"fuse.curlftpfs", FsKind::kNetwork},
+    {"fuse.davfs", FsKind::kNetwork},
     {"fuse.davfs2", FsKind::kNetwork},
+    {"fuse.encfs", FsKind::kLocal},  // an encrypted folder
+    {"fuse.exfat", FsKind::kDisk},
+    {"fuse.exfat-fuse", FsKind::kDisk},
+    {"fuse.ext2", FsKind::kDisk},  // fuse2fs names its mounts for the format it serves
+    {"fuse.ext3", FsKind::kDisk},
+    {"fuse.ext4", FsKind::kDisk},
     {"fuse.fuse-overlayfs", FsKind::kLocal},
+    {"fuse.fuse2fs", FsKind::kDisk},
+    {"fuse.fuseext2", FsKind::kDisk},
+    {"fuse.fusefat", FsKind::kDisk},
+    {"fuse.fuseiso", FsKind::kDisc},
     {"fuse.gcsfuse", FsKind::kNetwork},
     {"fuse.glusterfs", FsKind::kNetwork},
+    {"fuse.gocryptfs", FsKind::kLocal},  // an encrypted folder
+    {"fuse.goofys", FsKind::kNetwork},
+    {"fuse.gvfsd-fuse", FsKind::kNetwork},
+    {"fuse.hfsfuse", FsKind::kDisk},
+    {"fuse.hfsplus", FsKind::kDisk},
+    {"fuse.juicefs", FsKind::kNetwork},
+    {"fuse.lxcfs", FsKind::kPseudo},  // a container's view of /proc
     {"fuse.mergerfs", FsKind::kLocal},
+    {"fuse.mountpoint-s3", FsKind::kNetwork},
+    {"fuse.ntfs", FsKind::kDisk},
+    {"fuse.ntfs-3g", FsKind::kDisk},
+    {"fuse.portal", FsKind::kPseudo},  // the desktop's document portal
     {"fuse.rclone", FsKind::kNetwork},
     {"fuse.s3fs", FsKind::kNetwork},
     {"fuse.smbnetfs", FsKind::kNetwork},
     {"fuse.sshfs", FsKind::kNetwork},
     {"fuse.unionfs", FsKind::kLocal},
+    {"fuseblk", FsKind::kDisk},  // a FUSE disk format on a block device (ntfs-3g, exfat-fuse)
     {"fusectl", FsKind::kPseudo},
     {"glusterfs", FsKind::kNetwork},
     {"hugetlbfs", FsKind::kPseudo},
@@ -105,16 +131,25 @@ UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {
       return DRIVE_NO_ROOT_DIR;
     case FsKind::kNetwork:
       return DRIVE_REMOTE;
-    case FsKind::kDisc:
-      return DRIVE_CDROM;
     case FsKind::kMemory:
       return DRIVE_RAMDISK;
+    case FsKind::kDisc:
+      // A disc format is a CD where Windows would show one: in an optical drive, or as a
+      // mounted image. Written to a stick or a disk, it is that stick or disk.
+      if (device.optical) {
+        return DRIVE_CDROM;
+      }
+      if (device.removable) {
+        return DRIVE_REMOVABLE;
+      }
+      return device.loop || !device.is_block_device ? DRIVE_CDROM : DRIVE_FIXED;
     case FsKind::kLocal:
+    case FsKind::kDisk:
     case FsKind::kUnknown:
       break;
   }
   if (!device.is_block_device) {
-    return kind == FsKind::kLocal ? DRIVE_FIXED : DRIVE_UNKNOWN;
+    return kind == FsKind::kUnknown ? DRIVE_UNKNOWN : DRIVE_FIXED;
   }
   if (device.optical) {
     return DRIVE_CDROM;

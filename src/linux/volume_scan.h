@@ -1,6 +1,7 @@
 // Which filesystems of the mount table are volumes, and which drive letter each one gets.
 #pragma once
 
+#include "block_device.h"
 #include "drive_kind.h"
 #include "kernel_api.h"
 #include "mount_table.h"
@@ -11,7 +12,13 @@ struct Volume {
   unsigned major;  // the filesystem's device number, which tells filesystems apart
   unsigned minor;
   FsKind kind;
+  // For a disk format whose device number is a stand-in (btrfs, bcachefs, FUSE), the block
+  // device its mount source names, when that is exactly /dev/NAME; otherwise empty.
+  char device_name[kDeviceNameSize];
 };
+
+// The volume a mount shows.
+Volume VolumeOfMount(const MountEntry &mount);
 
 struct DriveLetters {
   DWORD mask;  // bit n set: letter 'A' + n has a volume
@@ -38,7 +45,7 @@ void AddMountToScan(const MountEntry &mount, VolumeScan *scan);
 DriveLetters LettersOfScan(const VolumeScan &scan);
 
 // Whether the mount makes its filesystem a volume of this machine (or keeps it one): it is
-// the filesystem at "/", or one that holds a user's files, mounted outside the kernel's own
-// trees and seen whole rather than through a bind of a part of it (a network filesystem
+// the filesystem at "/", or one that holds a user's files, mounted outside the system's own
+// locations and seen whole rather than through a bind of a part of it (a network filesystem
 // counts however it is seen).
 bool MountShowsVolume(const MountEntry &mount, FsKind kind);

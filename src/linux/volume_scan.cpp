@@ -2,22 +2,19 @@
 
 #include <string_view>
 
+#include "system_location.h"
 #include "text.h"
 
 namespace {
 
 constexpr unsigned kFloppyMajor = 2;
 
-bool IsUnder(std::string_view path, std::string_view folder) {
-  return StartsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
 // A mount of the filesystem's own root; for btrfs, a mount of a whole subvolume is one too.
 bool SeesWholeFilesystem(const MountEntry &mount) {
   std::string_view subvolume;
-  return mount.root == "/" ||
-         (mount.fs_type == "btrfs" &&
-          FindKeyValue(mount.super_options, ',', "subvol", &subvolume) && subvolume == mount.root);
+  return mount.root == "/" || (mount.fs_type == "btrfs" &&
+                               FindKeyValue(mount.super_options, ',', "subvol", &subvolume) &&
+                               EscapedEquals(subvolume, mount.root));
 }
 
 bool Holds(const Volume *volumes, int count, const Volume &volume) {
@@ -43,6 +40,14 @@ void Assign(DriveLetters *letters, int index, const Volume &volume) {
 
 }  // namespace
 
+Volume VolumeOfMount(const MountEntry &mount) {
+  Volume volume{mount.major, mount.minor, FsKindOf(mount.fs_type), {}};
+  if (mount.major == 0 && volume.kind == FsKind::kDisk) {
+    DeviceNameOfSource(mount.source, volume.device_name);
+  }
+  return volume;
+}
+
 bool SameFilesystem(const Volume &a, const Volume &b) {
   return a.major == b.major && a.minor == b.minor;
 }
@@ -51,13 +56,8 @@ bool MountShowsVolume(const MountEntry &mount, FsKind kind) {
   if (mount.mount_point == "/") {
     return true;
   }
-  if (kind == FsKind::kPseudo) {
+  if (kind == FsKind::kPseudo || IsSystemLocation(mount.mount_point)) {
     return false;
-  }
-  for (std::string_view kernel_tree : {"/proc", "/sys", "/dev", "/run"}) {
-    if (IsUnder(mount.mount_point, kernel_tree)) {
-      return false;
-    }
   }
   return kind == FsKind::kNetwork || SeesWholeFilesystem(mount);
 }
@@ -65,7 +65,7 @@ bool MountShowsVolume(const MountEntry &mount, FsKind kind) {
 void AddMountToScan(const MountEntry &mount, VolumeScan *scan) {
   if (mount.mount_point == "/") {
     scan->has_root = true;  // a later mount at "/" covers an earlier one
-    scan->root = Volume{mount.major, mount.minor, FsKindOf(mount.fs_type)};
+    scan->root = VolumeOfMount(mount);
     return;
   }
   // Once the letters it could take are all taken, a mount cannot change them.
@@ -73,10 +73,11 @@ void AddMountToScan(const MountEntry &mount, VolumeScan *scan) {
   if (floppy ? scan->floppy_count == 2 : scan->other_count == kDriveLetterCount - 2) {
     return;
   }
-  const Volume volume{mount.major, mount.minor, FsKindOf(mount.fs_type)};
-  if (!MountShowsVolume(mount, volume.kind)) {
+  const FsKind kind = FsKindOf(mount.fs_type);
+  if (!MountShowsVolume(mount, kind)) {
     return;
   }
+  const Volume volume = VolumeOfMount(mount);
   if (floppy) {
     AddOnce(scan->floppies, &scan->floppy_count, 2, volume);
   } else {

@@ -1,14 +1,13 @@
 #include "block_device.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
 
+#include "system.h"
 #include "text.h"
 
 namespace {
@@ -17,17 +16,22 @@ namespace {
 // keeps a looping tree from recursing without end.
 constexpr int kMaxStackDepth = 8;
 
+// The kernel's fixed device numbers, for when sysfs cannot be read.
+constexpr unsigned kRamMajor = 1;
+constexpr unsigned kLoopMajor = 7;
+constexpr unsigned kScsiCdromMajor = 11;
+
 // Reads a small sysfs file into buffer as a NUL-terminated string; false when it cannot.
 bool ReadSmallFile(const char *dir, const char *name, char *buffer, std::size_t size) {
   char path[PATH_MAX];
   if (std::snprintf(path, sizeof path, "%s/%s", dir, name) >= static_cast<int>(sizeof path)) {
     return false;
   }
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = OpenForReading(path);
   if (fd < 0) {
     return false;
   }
-  const ssize_t got = read(fd, buffer, size - 1);
+  const ssize_t got = ReadRetrying(fd, buffer, size - 1);
   close(fd);
   if (got < 0) {
     return false;
@@ -43,7 +47,8 @@ std::string_view UeventValue(const char *uevent, std::string_view key) {
 }
 
 // Facts of the block device whose sysfs folder is dir, following partitions to their disk
-// and stacked devices to the devices beneath them.
+// and stacked devices to the devices beneath them. is_block_device tells whether the folder
+// could be read.
 DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
   DeviceFacts facts{};
   char uevent[512];
@@ -66,12 +71,17 @@ DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
 
   const std::string_view name = UeventValue(disk_event, "DEVNAME");
   char flag[8];
-  facts.removable = ReadSmallFile(disk_dir, "removable", flag, sizeof flag) && flag[0] == '1';
-  char scsi_type[8];
-  facts.optical = StartsWith(name, "sr") ||
-                  (ReadSmallFile(disk_dir, "device/type", scsi_type, sizeof scsi_type) &&
-                   std::strcmp(scsi_type, "5\n") == 0);  // SCSI peripheral type 5: CD/DVD
+  // device/type is a SCSI peripheral type (5: CD/DVD) or, for an mmc card, its kind.
+  char device_type[8];
+  const bool has_type = ReadSmallFile(disk_dir, "device/type", device_type, sizeof device_type);
+  // An SD card in a reader is removable media, though the kernel leaves the flag clear.
+  const bool sd_card =
+      StartsWith(name, "mmcblk") && has_type && std::strcmp(device_type, "SD\n") == 0;
+  facts.removable =
+      sd_card || (ReadSmallFile(disk_dir, "removable", flag, sizeof flag) && flag[0] == '1');
+  facts.optical = StartsWith(name, "sr") || (has_type && std::strcmp(device_type, "5\n") == 0);
   facts.memory = StartsWith(name, "ram") || StartsWith(name, "zram");
+  facts.loop = StartsWith(name, "loop");
 
   // Device-mapper and md devices list what they are built on under slaves/.
   char slaves[PATH_MAX];
@@ -99,13 +109,46 @@ DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
 }  // namespace
 
 DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor) {
-  if (major == 0) {  // the kernel's stand-in number for filesystems without a device
+  if (major == 0) {
     return DeviceFacts{};
   }
   char dir[PATH_MAX];
-  if (std::snprintf(dir, sizeof dir, "%s/dev/block/%u:%u", sys_root, major, minor) >=
+  DeviceFacts facts{};
+  if (std::snprintf(dir, sizeof dir, "%s/dev/block/%u:%u", sys_root, major, minor) <
+      static_cast<int>(sizeof dir)) {
+    facts = FactsOfBlockFolder(dir, 0);
+  }
+  if (!facts.is_block_device) {
+    facts.is_block_device = true;
+    facts.loop = major == kLoopMajor;
+    facts.memory = major == kRamMajor;
+    facts.optical = major == kScsiCdromMajor;
+  }
+  return facts;
+}
+
+DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name) {
+  char dir[PATH_MAX];
+  if (std::snprintf(dir, sizeof dir, "%s/class/block/%s", sys_root, name) >=
       static_cast<int>(sizeof dir)) {
     return DeviceFacts{};
   }
   return FactsOfBlockFolder(dir, 0);
+}
+
+bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]) {
+  constexpr std::string_view kDevFolder = "/dev/";
+  if (!StartsWith(source, kDevFolder)) {
+    return false;
+  }
+  const std::string_view device(source.data() + kDevFolder.size(),
+                                source.size() - kDevFolder.size());
+  if (device.empty() || device.size() >= kDeviceNameSize || device == "." ||
+      device.find('/') != std::string_view::npos || device.find('\0') != std::string_view::npos ||
+      device.find("..") != std::string_view::npos) {
+    return false;
+  }
+  std::memcpy(name, device.data(), device.size());
+  name[device.size()] = '\0';
+  return true;
 }

@@ -11,7 +11,8 @@ enum class FsKind {
   kNetwork,  // files on another machine
   kDisc,     // a CD or DVD format, on a disc or in an image file
   kMemory,   // files held in RAM
-  kLocal,    // local storage that may have no block device of its own
+  kLocal,    // local storage that may have no block device of its own (a union, a pool)
+  kDisk,     // a disk format that lives on a block device even when its number is a stand-in
   kUnknown,  // cannot be told from the name alone: its block device, if any, decides
 };
 
@@ -23,6 +24,7 @@ struct DeviceFacts {
   bool removable;        // the disk, or one of the devices under it, has its removable flag set
   bool optical;          // an optical drive
   bool memory;           // a RAM block device (ram, zram)
+  bool loop;             // a loop device: a disk image file
 };
 
 // The drive type of a volume, from its filesystem's kind and its device's facts.

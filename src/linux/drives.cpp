@@ -1,0 +1,159 @@
+// GetLogicalDrives and GetDriveTypeA from the kernel's mount table and sysfs. The table is
+// read once per GetLogicalDrives; the letters' types are worked out then. GetDriveTypeA only
+// asks the kernel, with a poll() that costs no read, whether the table has changed since; when
+// it has, one more pass tells which volumes are mounted now. Nothing here opens, stats or
+// statfs's a mounted filesystem, with one exception: when the table lists no mount at "/" (in
+// a chroot), one stat("/") finds the filesystem that holds it. So a dead network share cannot
+// hang the report.
+#include "drives.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "block_device.h"
+#include "kernel_api.h"
+#include "last_error.h"
+#include "mount_table.h"
+#include "root_path.h"
+#include "volume_scan.h"
+
+namespace {
+
+struct Snapshot {
+  bool taken;
+  bool recheck_due;   // the kernel flagged a change that has not been read yet
+  bool root_by_stat;  // C: holds "/" but the table lists no mount there
+  int table_fd;       // kept open: the kernel flags it to poll() when the table changes
+  DriveLetters letters;
+  UINT types[kDriveLetterCount];
+  bool mounted[kDriveLetterCount];  // mounted when last checked
+};
+
+Snapshot snapshot{false, false, false, -1, {}, {}, {}};
+
+void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
+  MountEntry mount;
+  if (ParseMountLine(line, length, &mount, end)) {
+    AddMountToScan(mount, static_cast<VolumeScan *>(context));
+  }
+}
+
+// Marks the snapshot's letters whose volume this line shows as it did at the snapshot: a
+// bind of one folder of a volume that was unmounted does not keep the volume's letter.
+void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context) {
+  MountEntry mount;
+  if (!ParseMountLine(line, length, &mount, end) ||
+      !MountShowsVolume(mount, FsKindOf(mount.fs_type))) {
+    return;
+  }
+  bool *mounted = static_cast<bool *>(context);
+  const Volume seen{mount.major, mount.minor, FsKind::kUnknown, {}};
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    if ((snapshot.letters.mask >> i & 1u) != 0 &&
+        SameFilesystem(snapshot.letters.volumes[i], seen)) {
+      mounted[i] = true;
+    }
+  }
+}
+
+bool OpenTable() {
+  if (snapshot.table_fd < 0) {
+    snapshot.table_fd = OpenForReading(CurrentSystem().mount_table);
+  }
+  return snapshot.table_fd >= 0;
+}
+
+// Whether the kernel has flagged a change of the table since it was last asked; asking
+// clears the kernel's flag. Costs one poll() and no read.
+bool TableChanged() {
+  pollfd table{snapshot.table_fd, POLLPRI, 0};
+  return CurrentSystem().poll(&table, 1, 0) > 0 && (table.revents & (POLLPRI | POLLERR)) != 0;
+}
+
+// After a change of the table, finds which of the snapshot's volumes are mounted now. A
+// change whose table cannot be read stays due, so the next query tries again.
+void RecheckMounted() {
+  snapshot.recheck_due = TableChanged() || snapshot.recheck_due;
+  if (!snapshot.recheck_due) {
+    return;
+  }
+  bool mounted[kDriveLetterCount] = {};
+  mounted['C' - 'A'] = snapshot.root_by_stat;  // "/" cannot go away
+  if (ForEachMountLine(snapshot.table_fd, MarkMountedLine, mounted) != 0) {
+    return;  // the last answer stands meanwhile
+  }
+  snapshot.recheck_due = false;
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    snapshot.mounted[i] = mounted[i];
+  }
+}
+
+// With no mount listed at "/", as in a chroot, C: is the filesystem that holds "/": the one
+// stat the layer makes. Its device decides its type; without one it is a local disk.
+bool FindRootByStat(VolumeScan *scan) {
+  struct stat root;
+  if (CurrentSystem().stat("/", &root) != 0) {
+    return false;
+  }
+  scan->has_root = true;
+  scan->root = Volume{major(root.st_dev), minor(root.st_dev), FsKind::kLocal, {}};
+  return true;
+}
+
+UINT TypeOfVolume(const Volume &volume) {
+  const char *sys_root = CurrentSystem().sys_root;
+  const DeviceFacts facts = volume.device_name[0] != '\0'
+                                ? ReadNamedDeviceFacts(sys_root, volume.device_name)
+                                : ReadDeviceFacts(sys_root, volume.major, volume.minor);
+  return DriveTypeOf(volume.kind, facts);
+}
+
+}  // namespace
+
+void UseDriveSystem(const DriveSystem *system) {
+  if (snapshot.table_fd >= 0) {
+    close(snapshot.table_fd);
+  }
+  snapshot = Snapshot{false, false, false, -1, {}, {}, {}};
+  SelectSystem(system);
+}
+
+extern "C" {
+
+DWORD GetLogicalDrives(void) {
+  if (!OpenTable()) {
+    SetLastErrorFromErrno(errno);
+    return 0;
+  }
+  TableChanged();  // clears a change already flagged: the read below sees it
+
+  VolumeScan scan{};
+  const int error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);
+  if (error != 0) {
+    SetLastErrorFromErrno(error);
+    return 0;
+  }
+  snapshot.taken = true;
+  snapshot.recheck_due = false;
+  snapshot.root_by_stat = !scan.has_root && FindRootByStat(&scan);
+  snapshot.letters = LettersOfScan(scan);
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    snapshot.mounted[i] = (snapshot.letters.mask >> i & 1u) != 0;
+    snapshot.types[i] =
+        snapshot.mounted[i] ? TypeOfVolume(snapshot.letters.volumes[i]) : DRIVE_NO_ROOT_DIR;
+  }
+  return snapshot.letters.mask;
+}
+
+UINT GetDriveTypeA(LPCSTR root_path_name) {
+  const int index = DriveLetterIndex(root_path_name);
+  if (index < 0 || (!snapshot.taken && GetLogicalDrives() == 0)) {
+    return DRIVE_NO_ROOT_DIR;
+  }
+  RecheckMounted();
+  return snapshot.mounted[index] ? snapshot.types[index] : DRIVE_NO_ROOT_DIR;
+}
+}

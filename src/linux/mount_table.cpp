@@ -1,0 +1,238 @@
+#include "mount_table.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "system.h"
+
+namespace {
+
+// The unread rest of a line, whose fields are separated by single spaces. Positions are
+// offsets into the line, so no pointer is ever formed past its end.
+struct Cursor {
+  char *line;
+  std::size_t next;    // where the next field starts
+  std::size_t length;  // the line's length
+  bool done;           // the last field has been taken
+};
+
+// Takes the field at the cursor, up to the next space or the line's end, and moves past that
+// space. Returns false when no field is left.
+bool NextField(Cursor *cursor, char **field, std::size_t *length) {
+  if (cursor->done) {
+    return false;
+  }
+  char *start = cursor->line + cursor->next;
+  const std::size_t rest = cursor->length - cursor->next;
+  const char *space = static_cast<const char *>(std::memchr(start, ' ', rest));
+  *field = start;
+  *length = space != nullptr ? static_cast<std::size_t>(space - start) : rest;
+  cursor->next += *length;
+  if (space != nullptr) {
+    ++cursor->next;
+  } else {
+    cursor->done = true;
+  }
+  return true;
+}
+
+// A decimal number of at most 32 bits, as the table's numbers all are.
+bool ParseNumber(const char *text, std::size_t length, unsigned long *value) {
+  if (length == 0 || length > 10) {
+    return false;
+  }
+  unsigned long long result = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') {
+      return false;
+    }
+    result = result * 10 + static_cast<unsigned>(text[i] - '0');
+  }
+  if (result > 0xFFFFFFFFu) {
+    return false;
+  }
+  *value = static_cast<unsigned long>(result);
+  return true;
+}
+
+bool IsOctal(char c) {
+  return c >= '0' && c <= '7';
+}
+
+// Whether text[at] starts a \ooo escape that lies wholly within length bytes.
+bool EscapeAt(const char *text, std::size_t at, std::size_t length) {
+  return text[at] == '\\' && length - at > 3 && IsOctal(text[at + 1]) && IsOctal(text[at + 2]) &&
+         IsOctal(text[at + 3]);
+}
+
+char EscapedChar(const char *escape) {
+  return static_cast<char>((escape[1] - '0') * 64 + (escape[2] - '0') * 8 + (escape[3] - '0'));
+}
+
+bool NextNumber(Cursor *cursor, unsigned long *value) {
+  char *field;
+  std::size_t length;
+  return NextField(cursor, &field, &length) && ParseNumber(field, length, value);
+}
+
+// A device number written as MAJOR:MINOR.
+bool NextDevice(Cursor *cursor, unsigned *major, unsigned *minor) {
+  char *field;
+  std::size_t length;
+  if (!NextField(cursor, &field, &length)) {
+    return false;
+  }
+  const char *colon = static_cast<const char *>(std::memchr(field, ':', length));
+  if (colon == nullptr) {
+    return false;
+  }
+  const std::size_t major_length = colon - field;
+  unsigned long major_number;
+  unsigned long minor_number;
+  if (!ParseNumber(field, major_length, &major_number) ||
+      !ParseNumber(colon + 1, length - major_length - 1, &minor_number)) {
+    return false;
+  }
+  *major = static_cast<unsigned>(major_number);
+  *minor = static_cast<unsigned>(minor_number);
+  return true;
+}
+
+enum class Escaped { kNo, kYes };
+
+// A text field; the kernel escapes the ones that hold names, and those are decoded in place.
+bool NextText(Cursor *cursor, Escaped escaped, std::string_view *text) {
+  char *field;
+  std::size_t length;
+  if (!NextField(cursor, &field, &length)) {
+    return false;
+  }
+  *text =
+      escaped == Escaped::kYes ? UnescapeInPlace(field, length) : std::string_view(field, length);
+  return true;
+}
+
+// The optional fields, up to the lone "-" that separates them from the filesystem's own.
+bool NextOptionalFields(Cursor *cursor, std::string_view *fields) {
+  char *start = cursor->line + cursor->next;
+  std::size_t fields_length = 0;
+  char *field;
+  std::size_t length;
+  while (NextField(cursor, &field, &length)) {
+    if (length == 1 && field[0] == '-') {
+      *fields = std::string_view(start, fields_length);
+      return true;
+    }
+    fields_length = field + length - start;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view UnescapeInPlace(char *text, std::size_t length) {
+  const char *backslash = static_cast<const char *>(std::memchr(text, '\\', length));
+  if (backslash == nullptr) {
+    return std::string_view(text, length);
+  }
+  std::size_t out = backslash - text;
+  for (std::size_t in = out; in < length; ++out) {
+    if (EscapeAt(text, in, length)) {
+      text[out] = EscapedChar(text + in);
+      in += 4;
+    } else {
+      text[out] = text[in++];
+    }
+  }
+  return std::string_view(text, out);
+}
+
+bool EscapedEquals(std::string_view escaped, std::string_view plain) {
+  std::size_t in = 0;
+  std::size_t matched = 0;
+  while (in < escaped.size()) {
+    if (matched == plain.size()) {
+      return false;
+    }
+    char c = escaped[in];
+    if (EscapeAt(escaped.data(), in, escaped.size())) {
+      c = EscapedChar(escaped.data() + in);
+      in += 4;
+    } else {
+      ++in;
+    }
+    if (c != plain[matched++]) {
+      return false;
+    }
+  }
+  return matched == plain.size();
+}
+
+bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
+  if (end == LineEnd::kCut) {
+    // The field at the cut is only a part of itself: keep the whole fields before it.
+    const char *last_space = static_cast<const char *>(memrchr(line, ' ', length));
+    length = last_space != nullptr ? static_cast<std::size_t>(last_space - line) : 0;
+  }
+  Cursor cursor{line, 0, length, false};
+  if (!NextNumber(&cursor, &entry->mount_id) || !NextNumber(&cursor, &entry->parent_id) ||
+      !NextDevice(&cursor, &entry->major, &entry->minor) ||
+      !NextText(&cursor, Escaped::kYes, &entry->root) ||
+      !NextText(&cursor, Escaped::kYes, &entry->mount_point)) {
+    return false;
+  }
+  entry->mount_options = entry->optional_fields = entry->fs_type = entry->source =
+      entry->super_options = std::string_view();
+  const bool whole = NextText(&cursor, Escaped::kNo, &entry->mount_options) &&
+                     NextOptionalFields(&cursor, &entry->optional_fields) &&
+                     NextText(&cursor, Escaped::kYes, &entry->fs_type) &&
+                     NextText(&cursor, Escaped::kYes, &entry->source) && !cursor.done;
+  if (whole) {
+    entry->super_options = std::string_view(line + cursor.next, cursor.length - cursor.next);
+  }
+  return whole || end == LineEnd::kCut;
+}
+
+int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
+  char buffer[1 << 16];
+  std::size_t held = 0;   // bytes of an unfinished line kept at the buffer's start
+  bool skipping = false;  // past the cut of a line longer than the buffer
+  if (CurrentSystem().lseek(fd, 0, SEEK_SET) < 0) {
+    return errno;
+  }
+  for (;;) {
+    const ssize_t got = ReadRetrying(fd, buffer + held, sizeof buffer - held);
+    if (got < 0) {
+      return errno;
+    }
+    if (got == 0) {
+      if (held > 0 && !skipping) {
+        visit(buffer, held, LineEnd::kWhole, context);  // a last line without its newline
+      }
+      return 0;
+    }
+    const std::size_t filled = held + static_cast<std::size_t>(got);
+    std::size_t start = 0;
+    while (const char *newline =
+               static_cast<const char *>(std::memchr(buffer + start, '\n', filled - start))) {
+      const std::size_t line_end = newline - buffer;
+      if (!skipping) {
+        visit(buffer + start, line_end - start, LineEnd::kWhole, context);
+      }
+      skipping = false;
+      start = line_end + 1;
+    }
+    held = filled - start;
+    if (held == sizeof buffer) {
+      if (!skipping) {
+        visit(buffer, held, LineEnd::kCut, context);
+      }
+      held = 0;
+      skipping = true;
+    } else {
+      std::memmove(buffer, buffer + start, held);
+    }
+  }
+}

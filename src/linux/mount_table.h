@@ -1,0 +1,46 @@
+// Reading the kernel's mount table, /proc/self/mountinfo, without allocating.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// One line of the table. The views point into the line that was parsed.
+struct MountEntry {
+  unsigned long mount_id;
+  unsigned long parent_id;
+  unsigned major;  // the filesystem's device number; major 0 is a device-less filesystem
+  unsigned minor;
+  std::string_view root;             // the part of the filesystem seen at the mount point
+  std::string_view mount_point;      // relative to this process's root
+  std::string_view mount_options;    // per-mount options
+  std::string_view optional_fields;  // tags such as "shared:1 master:2", or empty
+  std::string_view fs_type;
+  std::string_view source;         // whatever the mounter gave: a device path, a share, any text
+  std::string_view super_options;  // per-filesystem options, still escaped
+};
+
+// How a line handed to the parser ends.
+enum class LineEnd {
+  kWhole,  // at its newline, or at the end of the table
+  kCut,    // at the end of the reader's buffer: the rest of the line was not kept
+};
+
+// Parses one line (without its newline) in place: the root, mount point, type and source are
+// unescaped from the kernel's \ooo octal form into the line's own bytes. Returns false when the
+// line does not have the table's form. A cut line keeps the fields that fit whole; it needs
+// those up to the mount point, and every later field it lacks is empty.
+bool ParseMountLine(char *line, std::size_t length, MountEntry *entry,
+                    LineEnd end = LineEnd::kWhole);
+
+// Decodes the kernel's \ooo escapes (three octal digits) in place and returns the decoded text;
+// a backslash not followed by three octal digits within the text stays as it is.
+std::string_view UnescapeInPlace(char *text, std::size_t length);
+
+// Whether escaped, read with the kernel's \ooo escapes, is the text plain; nothing is written.
+bool EscapedEquals(std::string_view escaped, std::string_view plain);
+
+// Calls visit for every line of the table open on fd, read from its start through the drive
+// system's calls. Returns 0, or the errno of a read that failed. Of a line too long for the
+// reader's buffer, the buffer's worth at its start is handed over as cut; the rest is skipped.
+using MountLineVisitor = void (*)(char *line, std::size_t length, LineEnd end, void *context);
+int ForEachMountLine(int fd, MountLineVisitor visit, void *context);
