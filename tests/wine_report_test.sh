@@ -52,9 +52,11 @@ expected=$(printf '%s\r\n' \
   "GetDriveType('M:'): DRIVE_NO_ROOT_DIR" | od -An -tx1)
 
 for args in "" "--help /? X:"; do
+  # The output goes to a file first, so that $? is the program's own status.
   # shellcheck disable=SC2086  # the arguments are meant to split
-  actual=$(run $args 2>"$work/stderr" | od -An -tx1)
-  status=${PIPESTATUS[0]}
+  run $args >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  actual=$(od -An -tx1 <"$work/stdout")
   check "report with arguments '$args'" "$expected" "$actual"
   check "exit status with arguments '$args'" 0 "$status"
   check "nothing on standard error with arguments '$args'" "" "$(cat "$work/stderr")"

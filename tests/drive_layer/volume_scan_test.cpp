@@ -171,9 +171,10 @@ const std::vector<ScanCase> kScanCases = {
       Mount("0:50", "/", "/media/u/UP", "fuse.ext4", "rw", "/dev/../sys"),
       Mount("0:51", "/", "/media/u/ANY", "fuse.someday", "rw", "/dev/sdc"),
       Mount("0:52", "/", "/media/u/UNION", "overlay", "rw", "/dev/sdd"),
-      Mount("8:33", "/", "/media/u/OWN", "ext4", "rw", "/dev/sdz")},
+      Mount("8:33", "/", "/media/u/OWN", "ext4", "rw", "/dev/sdz"),
+      Mount("8:49", "/", "/media/u/NTFS", "fuseblk", "rw", "/dev/sdy")},
      "C 254:0 unknown, D 0:46 disk on sdb1, E 0:47 disk on loop8, F 0:48 disk, G 0:49 disk, "
-     "H 0:50 disk, I 0:51 unknown, J 0:52 local, K 8:33 unknown"},
+     "H 0:50 disk, I 0:51 unknown, J 0:52 local, K 8:33 unknown, L 8:49 disk"},
     {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
      "C 254:0 unknown" + LettersDToZ(100)},
     // Exactly one volume more than D: to Z: hold, none of them the root's: the last one has
