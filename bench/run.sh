@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Measures drive-report beside its peers on one mount table, and again with 2,000 extra tmpfs
-# mounts in a private mount namespace (that part needs root). Instructions are user-space
+# Measures drive-report beside its peers on one mount table, and again in a private mount
+# namespace (that part needs root) with 2,000 extra tmpfs mounts of two kinds: ones that would
+# take letters, and pods' secrets under the kubelet's folder, which take none, so that every
+# line of them is read and classified in full. Instructions are user-space
 # instructions counted by callgrind, which repeat where wall time on a shared machine does not.
 # Usage: bench/run.sh [EXTRA-MOUNTS]
 set -euo pipefail
@@ -54,7 +56,7 @@ measure() {
   into[peak cat]=$(peak_kib cat /proc/self/mountinfo)
 }
 
-declare -A small large
+declare -A small large pods
 measure small
 if [ "$extra" -gt 0 ]; then
   place=$(mktemp -d)
@@ -65,27 +67,54 @@ if [ "$extra" -gt 0 ]; then
   done
   measure large
   umount -R "$place" && rmdir "$place"
+
+  # The kubelet's folder, in a tmpfs over /var/lib that only this namespace sees.
+  mount -t tmpfs bench-var-lib /var/lib
+  for i in $(seq "$extra"); do
+    secret=/var/lib/kubelet/pods/0a1b2c3d-0000-4000-8000-$(printf '%012d' "$i")/volumes/kubernetes.io~secret/token
+    mkdir -p "$secret"
+    mount -t tmpfs tmpfs "$secret"
+  done
+  measure pods
+  umount -R /var/lib
 fi
-small_lines=${small[lines]} small_peak_ours=${small[peak ours]} small_peak_cat=${small[peak cat]}
-large_lines=${large[lines]:-} large_peak_ours=${large[peak ours]:-} large_peak_cat=${large[peak cat]:-}
+small_lines=${small[lines]}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo
-echo "| program | instructions, $small_lines lines | to ours |$([ "$extra" -gt 0 ] && echo " instructions, $large_lines lines | to ours | per extra line |")"
-echo "|---|---:|---:|$([ "$extra" -gt 0 ] && echo "---:|---:|---:|")"
-for name in "${order[@]}"; do
-  row="| \`$name\` | ${small[$name]} | $(ratio "${small[$name]}" "${small[drive-report]}") |"
-  if [ "$extra" -gt 0 ]; then
-    growth=$(((large[$name] - small[$name]) / (large_lines - small_lines)))
-    row+=" ${large[$name]} | $(ratio "${large[$name]}" "${large[drive-report]}") | $growth |"
-  fi
-  echo "$row"
-done
-echo
-echo "| peak resident memory, KiB | $small_lines lines |$([ "$extra" -gt 0 ] && echo " $large_lines lines |")"
-echo "|---|---:|$([ "$extra" -gt 0 ] && echo "---:|")"
-echo "| \`drive-report\` | $small_peak_ours |$([ "$extra" -gt 0 ] && echo " $large_peak_ours |")"
-echo "| \`cat\` | $small_peak_cat |$([ "$extra" -gt 0 ] && echo " $large_peak_cat |")"
+# table NAME TITLE: the instructions on the table NAME beside the small one.
+table() {
+  local -n with=$1
+  local lines=${with[lines]}
+  echo
+  echo "$2"
+  echo
+  echo "| program | instructions, $small_lines lines | to ours | instructions, $lines lines | to ours | per extra line |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  for name in "${order[@]}"; do
+    growth=$(((with[$name] - small[$name]) / (lines - small_lines)))
+    echo "| \`$name\` | ${small[$name]} | $(ratio "${small[$name]}" "${small[drive-report]}") |" \
+      "${with[$name]} | $(ratio "${with[$name]}" "${with[drive-report]}") | $growth |"
+  done
+}
+if [ "$extra" -gt 0 ]; then
+  table large "Extra tmpfs mounts that could take letters:"
+  table pods "Extra pod secrets, which take no letter:"
+  echo
+  echo "| peak resident memory, KiB | ${small[lines]} lines | ${large[lines]} lines | ${pods[lines]} pod lines |"
+  echo "|---|---:|---:|---:|"
+  echo "| \`drive-report\` | ${small[peak ours]} | ${large[peak ours]} | ${pods[peak ours]} |"
+  echo "| \`cat\` | ${small[peak cat]} | ${large[peak cat]} | ${pods[peak cat]} |"
+else
+  echo
+  echo "| program | instructions, $small_lines lines |"
+  echo "|---|---:|"
+  for name in "${order[@]}"; do echo "| \`$name\` | ${small[$name]} |"; done
+  echo
+  echo "| peak resident memory, KiB | $small_lines lines |"
+  echo "|---|---:|"
+  echo "| \`drive-report\` | ${small[peak ours]} |"
+  echo "| \`cat\` | ${small[peak cat]} |"
+fi
 
 # Heap: the report's own logic allocates nothing, so with every letter scripted it makes no
 # more allocations than a program that prints one line with printf.

@@ -34,10 +34,14 @@ struct Snapshot {
 
 Snapshot snapshot{false, false, false, -1, {}, {}, {}};
 
+// Most lines of a busy table are decided by their first fields: the rest is parsed only for
+// those that may still take a letter.
 void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
+  VolumeScan *scan = static_cast<VolumeScan *>(context);
   MountEntry mount;
-  if (ParseMountLine(line, length, &mount, end)) {
-    AddMountToScan(mount, static_cast<VolumeScan *>(context));
+  if (ParseMountHead(line, length, &mount, end) && ScanWantsMount(mount, *scan) &&
+      ParseMountTail(line, length, &mount, end)) {
+    AddMountToScan(mount, scan);
   }
 }
 
@@ -45,8 +49,7 @@ void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
 // bind of one folder of a volume that was unmounted does not keep the volume's letter.
 void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context) {
   MountEntry mount;
-  if (!ParseMountLine(line, length, &mount, end) ||
-      !MountShowsVolume(mount, FsKindOf(mount.fs_type))) {
+  if (!ParseMountLine(line, length, &mount, end) || !MountShowsVolume(mount)) {
     return;
   }
   bool *mounted = static_cast<bool *>(context);

@@ -170,19 +170,34 @@ bool EscapedEquals(std::string_view escaped, std::string_view plain) {
   return matched == plain.size();
 }
 
-bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
-  if (end == LineEnd::kCut) {
-    // The field at the cut is only a part of itself: keep the whole fields before it.
-    const char *last_space = static_cast<const char *>(memrchr(line, ' ', length));
-    length = last_space != nullptr ? static_cast<std::size_t>(last_space - line) : 0;
+namespace {
+
+// The part of a line the parser reads: of a cut line, the whole fields before the cut.
+std::size_t ParsedLength(const char *line, std::size_t length, LineEnd end) {
+  if (end == LineEnd::kWhole) {
+    return length;
   }
-  Cursor cursor{line, 0, length, false};
+  const char *last_space = static_cast<const char *>(memrchr(line, ' ', length));
+  return last_space != nullptr ? static_cast<std::size_t>(last_space - line) : 0;
+}
+
+}  // namespace
+
+bool ParseMountHead(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
+  Cursor cursor{line, 0, ParsedLength(line, length, end), false};
   if (!NextNumber(&cursor, &entry->mount_id) || !NextNumber(&cursor, &entry->parent_id) ||
       !NextDevice(&cursor, &entry->major, &entry->minor) ||
       !NextText(&cursor, Escaped::kYes, &entry->root) ||
       !NextText(&cursor, Escaped::kYes, &entry->mount_point)) {
     return false;
   }
+  entry->tail_start = cursor.done ? cursor.length : cursor.next;
+  return true;
+}
+
+bool ParseMountTail(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
+  const std::size_t parsed = ParsedLength(line, length, end);
+  Cursor cursor{line, entry->tail_start, parsed, entry->tail_start >= parsed};
   entry->mount_options = entry->optional_fields = entry->fs_type = entry->source =
       entry->super_options = std::string_view();
   const bool whole = NextText(&cursor, Escaped::kNo, &entry->mount_options) &&
@@ -193,6 +208,10 @@ bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd e
     entry->super_options = std::string_view(line + cursor.next, cursor.length - cursor.next);
   }
   return whole || end == LineEnd::kCut;
+}
+
+bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
+  return ParseMountHead(line, length, entry, end) && ParseMountTail(line, length, entry, end);
 }
 
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {

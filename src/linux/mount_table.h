@@ -17,6 +17,7 @@ struct MountEntry {
   std::string_view fs_type;
   std::string_view source;         // whatever the mounter gave: a device path, a share, any text
   std::string_view super_options;  // per-filesystem options, still escaped
+  std::size_t tail_start = 0;      // where the fields after the mount point begin in the line
 };
 
 // How a line handed to the parser ends.
@@ -30,6 +31,14 @@ enum class LineEnd {
 // line does not have the table's form. A cut line keeps the fields that fit whole; it needs
 // those up to the mount point, and every later field it lacks is empty.
 bool ParseMountLine(char *line, std::size_t length, MountEntry *entry,
+                    LineEnd end = LineEnd::kWhole);
+
+// The same in two steps, for callers that can often decide from the first fields alone: the
+// head is the fields up to the mount point, the tail the rest. Parsing the tail needs the
+// entry its head was parsed into.
+bool ParseMountHead(char *line, std::size_t length, MountEntry *entry,
+                    LineEnd end = LineEnd::kWhole);
+bool ParseMountTail(char *line, std::size_t length, MountEntry *entry,
                     LineEnd end = LineEnd::kWhole);
 
 // Decodes the kernel's \ooo escapes (three octal digits) in place and returns the decoded text;

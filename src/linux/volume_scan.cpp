@@ -17,6 +17,13 @@ bool SeesWholeFilesystem(const MountEntry &mount) {
                                EscapedEquals(subvolume, mount.root));
 }
 
+// Whether the filesystem holds a user's files and the mount shows it whole (a network
+// filesystem counts however it is seen).
+bool FilesystemShowsVolume(const MountEntry &mount) {
+  const FsKind kind = FsKindOf(mount.fs_type);
+  return kind != FsKind::kPseudo && (kind == FsKind::kNetwork || SeesWholeFilesystem(mount));
+}
+
 bool Holds(const Volume *volumes, int count, const Volume &volume) {
   for (int i = 0; i < count; ++i) {
     if (SameFilesystem(volumes[i], volume)) {
@@ -52,33 +59,36 @@ bool SameFilesystem(const Volume &a, const Volume &b) {
   return a.major == b.major && a.minor == b.minor;
 }
 
-bool MountShowsVolume(const MountEntry &mount, FsKind kind) {
-  if (mount.mount_point == "/") {
+bool MountShowsVolume(const MountEntry &mount) {
+  return mount.mount_point == "/" ||
+         (!IsSystemLocation(mount.mount_point) && FilesystemShowsVolume(mount));
+}
+
+bool ScanWantsMount(const MountEntry &head, const VolumeScan &scan) {
+  if (head.mount_point == "/") {
     return true;
   }
-  if (kind == FsKind::kPseudo || IsSystemLocation(mount.mount_point)) {
-    return false;
+  const bool floppy = head.major == kFloppyMajor;
+  if (floppy ? scan.floppy_count == 2 : scan.other_count == kDriveLetterCount - 2) {
+    return false;  // every letter the mount could take is taken
   }
-  return kind == FsKind::kNetwork || SeesWholeFilesystem(mount);
+  return !IsSystemLocation(head.mount_point);
 }
 
 void AddMountToScan(const MountEntry &mount, VolumeScan *scan) {
+  if (!ScanWantsMount(mount, *scan)) {
+    return;
+  }
   if (mount.mount_point == "/") {
     scan->has_root = true;  // a later mount at "/" covers an earlier one
     scan->root = VolumeOfMount(mount);
     return;
   }
-  // Once the letters it could take are all taken, a mount cannot change them.
-  const bool floppy = mount.major == kFloppyMajor;
-  if (floppy ? scan->floppy_count == 2 : scan->other_count == kDriveLetterCount - 2) {
-    return;
-  }
-  const FsKind kind = FsKindOf(mount.fs_type);
-  if (!MountShowsVolume(mount, kind)) {
+  if (!FilesystemShowsVolume(mount)) {
     return;
   }
   const Volume volume = VolumeOfMount(mount);
-  if (floppy) {
+  if (mount.major == kFloppyMajor) {
     AddOnce(scan->floppies, &scan->floppy_count, 2, volume);
   } else {
     AddOnce(scan->others, &scan->other_count, kDriveLetterCount - 2, volume);

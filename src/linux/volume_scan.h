@@ -39,6 +39,10 @@ struct VolumeScan {
 // Volumes are the same filesystem when their device numbers are.
 bool SameFilesystem(const Volume &a, const Volume &b);
 
+// Whether the rest of a mount's line can change the letters, from its head alone: not for a
+// mount at a system location, nor once every letter the mount could take is taken.
+bool ScanWantsMount(const MountEntry &head, const VolumeScan &scan);
+
 void AddMountToScan(const MountEntry &mount, VolumeScan *scan);
 
 // C: for the filesystem at "/", A: and B: for floppies, D: to Z: for the others in order.
@@ -48,4 +52,4 @@ DriveLetters LettersOfScan(const VolumeScan &scan);
 // the filesystem at "/", or one that holds a user's files, mounted outside the system's own
 // locations and seen whole rather than through a bind of a part of it (a network filesystem
 // counts however it is seen).
-bool MountShowsVolume(const MountEntry &mount, FsKind kind);
+bool MountShowsVolume(const MountEntry &mount);

@@ -249,7 +249,7 @@ TEST(MountShowsVolume, SystemLocationsTakeNoLetter) {
     std::string line = Mount("0:90", "/", c.mount_point, "tmpfs");
     MountEntry mount;
     ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
-    EXPECT_EQ(MountShowsVolume(mount, FsKind::kMemory), c.drive) << c.mount_point;
+    EXPECT_EQ(MountShowsVolume(mount), c.drive) << c.mount_point;
   }
 }
 

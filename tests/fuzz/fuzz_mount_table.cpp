@@ -20,6 +20,26 @@ void Check(bool condition) {
   }
 }
 
+// The letters from the scan that parses a line's tail only when its head leaves it wanted,
+// as the drive layer scans the table.
+DriveLetters LettersOfFilteredScan(const std::uint8_t *data, std::size_t size) {
+  std::vector<char> table(data, data + size);
+  VolumeScan scan{};
+  char *line = table.data();
+  char *end = line + table.size();
+  while (line < end) {
+    char *newline = static_cast<char *>(std::memchr(line, '\n', end - line));
+    char *line_end = newline != nullptr ? newline : end;
+    MountEntry mount;
+    if (ParseMountHead(line, line_end - line, &mount) && ScanWantsMount(mount, scan) &&
+        ParseMountTail(line, line_end - line, &mount)) {
+      AddMountToScan(mount, &scan);
+    }
+    line = line_end + 1;
+  }
+  return LettersOfScan(scan);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -46,5 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const DriveLetters letters = LettersOfScan(scan);
   Check((letters.mask >> kDriveLetterCount) == 0);
   Check(((letters.mask >> 2 & 1u) != 0) == root_seen);
+  const DriveLetters filtered = LettersOfFilteredScan(data, size);
+  Check(filtered.mask == letters.mask);
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    Check((letters.mask >> i & 1u) == 0 ||
+          (SameFilesystem(filtered.volumes[i], letters.volumes[i]) &&
+           filtered.volumes[i].kind == letters.volumes[i].kind));
+  }
   return 0;
 }
