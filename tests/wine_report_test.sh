@@ -1,16 +1,59 @@
 #!/usr/bin/env bash
-# Runs the Windows program under 64-bit Wine, in a fresh prefix whose drive letters have known
-# types, and compares every byte it writes, CR LF line ends included, and its exit status.
-# Usage: wine_report_test.sh PATH/TO/drive-report.exe
+# Runs the Windows program under Wine, in a fresh prefix whose drive letters have known types,
+# and compares every byte it writes, CR LF line ends included, and its exit status.
+# The 64-bit program runs under this machine's 64-bit Wine. The 32-bit one runs under Debian's
+# 32-bit Wine in a Debian root of its own (scripts/debian-root wine32), with every i386 Linux
+# process that Wine starts handed to qemu-i386 by a binfmt_misc handler registered in a private
+# user and mount namespace, so that nothing outside the test changes. Needs root for that.
+# Usage: wine_report_test.sh PATH/TO/drive-report.exe [--wine32 PATH/TO/debian-root]
 set -u
 exe=$1
 
 # shellcheck source=script_helpers.sh
 source "$(dirname "$0")/script_helpers.sh"
 
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+if [ "${2:-}" = --wine32 ] && [ "${INSIDE_WINE32_ROOT:-}" != 1 ]; then
+  debian_root=$3
+  [ "$(id -u)" -eq 0 ] || skip "needs root to make the 32-bit Wine root and its namespace"
+  qemu=/usr/bin/qemu-i386-static
+  [ -x "$qemu" ] || skip "qemu-i386-static is not installed (scripts/install-deps installs it)"
+  root=$("$debian_root" wine32) || { echo "FAIL: cannot make the 32-bit Wine root" >&2; exit 1; }
+  inside=$(mktemp -d "$root/tmp/wine-test.XXXXXX")
+  trap 'rm -rf "$inside"' EXIT
+  cp "$0" "$(dirname "$0")/script_helpers.sh" "$inside/"
+  cp "$exe" "$inside/drive-report.exe"
+  binfmt=$(mktemp -d)
+  # The ELF header of an i386 executable (or shared object): class 32-bit, little-endian,
+  # machine 3. Flag F opens the interpreter now, so it need not exist inside the root.
+  i386_magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  i386_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  unshare --user --map-root-user --mount bash -c '
+    binfmt=$1 handler=$2 root=$3 inside=$4
+    if ! mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
+      exit 78  # no binfmt_misc of its own for a user namespace before Linux 6.7
+    fi
+    printf "%s" "$handler" >"$binfmt/register" || exit 1
+    for tree in proc dev; do mount --rbind "/$tree" "$root/$tree" || exit 1; done
+    exec chroot "$root" env INSIDE_WINE32_ROOT=1 CI="${CI:-}" PATH=/usr/bin:/bin \
+      bash "${inside#"$root"}/wine_report_test.sh" "${inside#"$root"}/drive-report.exe" --wine32' \
+    wine32 "$binfmt" ":drive-report-i386:M::$i386_magic:$i386_mask:$qemu:F" "$root" "$inside"
+  status=$?
+  rmdir "$binfmt"
+  [ "$status" -ne 78 ] || skip "this kernel gives a user namespace no binfmt_misc (Linux 6.7 or later does)"
+  exit "$status"
+fi
+
+# The 64-bit Wine sets the drive types: the 32-bit reg would write the 32-bit view of the
+# registry, which Wine's drive code does not read.
+reg_wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+if [ "${2:-}" = --wine32 ]; then
+  wine=/usr/lib/wine/wine
+else
+  wine=$reg_wine
+fi
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-[ -x "$wine" ] || skip "wine64 is not installed (scripts/install-deps installs it)"
+[ -x "$wine" ] || skip "$wine is not installed (scripts/install-deps installs it)"
+[ -x "$reg_wine" ] || skip "wine64 is not installed (scripts/install-deps installs it)"
 [ -x "$wineserver" ] || skip "wineserver is not installed"
 
 work=$(mktemp -d)
@@ -22,7 +65,7 @@ finish() {
 }
 trap finish EXIT
 
-"$wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: cannot create a Wine prefix" >&2; exit 1; }
+"$reg_wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: cannot create a Wine prefix" >&2; exit 1; }
 "$wineserver" -w
 
 # Drive letters: only C: (the prefix's own) and the ones made here, so the answer is known.
@@ -32,7 +75,7 @@ declare -A types=([d]=cdrom [e]=network [f]=floppy [g]=ramdisk [h]=hd)
 for letter in "${!types[@]}"; do
   mkdir -p "$work/$letter"
   ln -s "$work/$letter" "$devices/$letter:"
-  "$wine" reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /t REG_SZ /d "${types[$letter]}" /f \
+  "$reg_wine" reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /t REG_SZ /d "${types[$letter]}" /f \
     >/dev/null 2>&1 || { echo "FAIL: cannot set the type of $letter:" >&2; exit 1; }
 done
 ln -s "$work/does-not-exist" "$devices/m:"
