@@ -11,14 +11,21 @@ skip() {
 }
 
 failures=0
+passes=0
 
 # check NAME EXPECTED ACTUAL: says ok, or shows how the two differ and counts a failure.
 check() {
   if [ "$2" = "$3" ]; then
     echo "ok: $1"
+    passes=$((passes + 1))
   else
     echo "FAIL: $1"
     diff <(printf '%s\n' "$2") <(printf '%s\n' "$3") | sed 's/^/  /'
     failures=$((failures + 1))
   fi
+}
+
+# summary NAME: the closing line, counting the checks made with check.
+summary() {
+  echo "$1: $passes passed, $failures failed"
 }

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Checks the packages that scripts/package made: each zip's files, README.txt's CR LF line
+# ends, the exe's version resource, manifest and imports; the Debian package's control fields
+# and contents, and that package installed with dpkg into a pristine Debian 12 root, where the
+# program runs and man finds its page; and the installed Windows exes under Wine.
+# Also checks what `cmake --install` puts in a prefix from the native build, when there is one.
+# Usage: package_test.sh PACKAGE-FOLDER (as root for the Debian root and the 32-bit Wine)
+set -u
+packages=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+version=$(sed -n 's/^project(drive-report VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
+
+# shellcheck source=script_helpers.sh
+source "$here/script_helpers.sh"
+for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for bits in 32 64; do
+  zip=$packages/drive-report-$version-win$bits.zip
+  top=drive-report-$version-win$bits
+  check "win$bits zip: its files" "$top/README.txt $top/bin/ $top/bin/drive-report.exe" \
+    "$(unzip -Z1 "$zip" 2>&1 | sort | tr '\n' ' ' | sed 's/ $//')"
+  unzip -q -d "$work/win$bits" "$zip"
+  readme=$work/win$bits/$top/README.txt
+  check "win$bits zip: README.txt is the README" "$(cat "$repo/README.md")" "$(tr -d '\r' <"$readme")"
+  check "win$bits zip: every line of README.txt ends in CR LF" 0 \
+    "$(grep -c $'[^\r]$\|^$' "$readme")"
+  exe=$work/win$bits/$top/bin/drive-report.exe
+  strings=$(wrestool -x --raw --type=16 "$exe" | strings -el | tr '\n' '|')
+  for pair in "FileVersion|$version.0.0" "ProductVersion|$version.0.0" \
+    "ProductName|drive-report" "OriginalFilename|drive-report.exe" \
+    "FileDescription|Prints the type of every drive letter in use"; do
+    if [[ "|$strings" == *"|$pair|"* ]]; then
+      echo "ok: win$bits exe: version resource has ${pair%%|*}"
+      passes=$((passes + 1))
+    else
+      echo "FAIL: win$bits exe: version resource lacks '$pair': $strings"
+      failures=$((failures + 1))
+    fi
+  done
+  manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
+  check "win$bits exe: the manifest runs it as the invoker" 1 \
+    "$(grep -c 'requestedExecutionLevel level="asInvoker" uiAccess="false"' <<<"$manifest")"
+  check "win$bits exe: the manifest names Windows 10 and 11" 1 \
+    "$(grep -c '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' <<<"$manifest")"
+done
+if bash "$here/pe_imports_test.sh" "$work/win32/drive-report-$version-win32/bin/drive-report.exe" \
+  >"$work/imports"; then
+  echo "ok: win32 exe from the zip: PE32 console program importing only KERNEL32 and msvcrt"
+  passes=$((passes + 1))
+else
+  sed 's/^/  /' "$work/imports"
+  echo "FAIL: win32 exe from the zip: its headers or imports"
+  failures=$((failures + 1))
+fi
+
+if [ -x "$repo/build/host/drive-report" ]; then
+  cmake --install "$repo/build/host" --prefix "$work/prefix" >/dev/null
+  check "install: the program and its manual page" "bin/drive-report share/man/man1/drive-report.1" \
+    "$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
+fi
+
+deb=$packages/drive-report_${version}_amd64.deb
+field() { dpkg-deb -f "$deb" "$1"; }
+check "deb: package name" drive-report "$(field Package)"
+check "deb: version" "$version" "$(field Version)"
+check "deb: architecture" amd64 "$(field Architecture)"
+check "deb: depends on the C library alone" "libc6" "$(field Depends | sed 's/ *(.*)//')"
+check "deb: a description" "print the type of every drive letter in use" \
+  "$(field Description | head -n 1)"
+check "deb: its files" "./usr/bin/drive-report
+./usr/share/doc/drive-report/changelog.gz
+./usr/share/man/man1/drive-report.1.gz" \
+  "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+dpkg-deb -x "$deb" "$work/deb"
+check "deb: the manual page, compressed" "$(cat "$repo/man/drive-report.1")" \
+  "$(gzip -dc "$work/deb/usr/share/man/man1/drive-report.1.gz")"
+
+if [ "$(id -u)" -ne 0 ]; then
+  skip "needs root for the pristine Debian root and the 32-bit Wine"
+fi
+
+# Installed with dpkg on a pristine Debian 12 machine, with man-db as a user would have it.
+machine=$work/machine
+"$repo/scripts/debian-root" fresh "$machine" || { echo "FAIL: no pristine root" >&2; exit 1; }
+cp "$deb" "$machine/tmp/"
+installed=$(unshare --mount --propagation private bash -c '
+  machine=$1 deb=$2
+  for tree in proc dev sys; do mount --rbind "/$tree" "$machine/$tree"; done
+  chroot "$machine" bash -c "
+    export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db >/dev/null 2>&1 ||
+      { echo no man-db; exit 1; }
+    dpkg -i /tmp/$deb >/dev/null || { echo dpkg failed; exit 1; }
+    echo status=\$(dpkg-query -W -f \"\\\${Status}\" drive-report)
+    drive-report | head -n 1; echo exit=\${PIPESTATUS[0]}
+    man -w drive-report
+    MANWIDTH=80 man drive-report 2>&1 | head -n 1"' installed "$machine" "$(basename "$deb")")
+umount -R -l "$machine" 2>/dev/null
+check "deb on a pristine Debian 12: installed, runs and its page is found" \
+  "status=install ok installed
+GetDriveType('C:'): DRIVE_FIXED
+exit=0
+/usr/share/man/man1/drive-report.1.gz
+DRIVE-REPORT(1)                  User Commands                 DRIVE-REPORT(1)" "$installed"
+
+# The installed exes under Wine, as the build's own are tested.
+for bits in 32 64; do
+  exe=$work/win$bits/drive-report-$version-win$bits/bin/drive-report.exe
+  mode=()
+  [ "$bits" = 32 ] && mode=(--wine32 "$repo/scripts/debian-root")
+  if bash "$here/wine_report_test.sh" "$exe" "${mode[@]}" >"$work/wine" 2>&1; then
+    echo "ok: win$bits exe from the zip passes the Wine end-to-end test"
+    passes=$((passes + 1))
+  else
+    sed 's/^/  /' "$work/wine"
+    echo "FAIL: win$bits exe from the zip under Wine"
+    failures=$((failures + 1))
+  fi
+done
+
+summary package
+[ "$failures" -eq 0 ]
