@@ -77,6 +77,11 @@ check "deb: its files" "./usr/bin/drive-report
 ./usr/share/doc/drive-report/changelog.gz
 ./usr/share/man/man1/drive-report.1.gz" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+# Debian's own checker finds nothing wrong but the copyright file, which waits on a licence.
+if command -v lintian >/dev/null; then
+  check "deb: lintian's errors" "E: drive-report: no-copyright-file" \
+    "$(lintian "$deb" 2>/dev/null | grep '^E:')"
+fi
 dpkg-deb -x "$deb" "$work/deb"
 check "deb: the manual page, compressed" "$(cat "$repo/man/drive-report.1")" \
   "$(gzip -dc "$work/deb/usr/share/man/man1/drive-report.1.gz")"
