@@ -20,37 +20,40 @@ void Check(bool condition) {
   }
 }
 
-// The letters from the scan that parses a line's tail only when its head leaves it wanted,
-// as the drive layer scans the table.
-DriveLetters LettersOfFilteredScan(const std::uint8_t *data, std::size_t size) {
+// Calls visit(line, line_end) for each line of a copy of the input, which it may change.
+template <typename Visit>
+void ForEachLine(const std::uint8_t *data, std::size_t size, Visit visit) {
   std::vector<char> table(data, data + size);
-  VolumeScan scan{};
   char *line = table.data();
   char *end = line + table.size();
   while (line < end) {
     char *newline = static_cast<char *>(std::memchr(line, '\n', end - line));
     char *line_end = newline != nullptr ? newline : end;
+    visit(line, line_end);
+    line = line_end + 1;
+  }
+}
+
+// The letters from the scan that parses a line's tail only when its head leaves it wanted,
+// as the drive layer scans the table.
+DriveLetters LettersOfFilteredScan(const std::uint8_t *data, std::size_t size) {
+  VolumeScan scan{};
+  ForEachLine(data, size, [&scan](char *line, char *line_end) {
     MountEntry mount;
     if (ParseMountHead(line, line_end - line, &mount) && ScanWantsMount(mount, scan) &&
         ParseMountTail(line, line_end - line, &mount)) {
       AddMountToScan(mount, &scan);
     }
-    line = line_end + 1;
-  }
+  });
   return LettersOfScan(scan);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  std::vector<char> table(data, data + size);
   VolumeScan scan{};
   bool root_seen = false;
-  char *line = table.data();
-  char *end = line + table.size();
-  while (line < end) {
-    char *newline = static_cast<char *>(std::memchr(line, '\n', end - line));
-    char *line_end = newline != nullptr ? newline : end;
+  ForEachLine(data, size, [&scan, &root_seen](char *line, char *line_end) {
     MountEntry mount;
     if (ParseMountLine(line, line_end - line, &mount)) {
       for (std::string_view field :
@@ -61,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       root_seen = root_seen || mount.mount_point == "/";
       AddMountToScan(mount, &scan);
     }
-    line = line_end + 1;
-  }
+  });
   const DriveLetters letters = LettersOfScan(scan);
   Check((letters.mask >> kDriveLetterCount) == 0);
   Check(((letters.mask >> 2 & 1u) != 0) == root_seen);
