@@ -13,7 +13,7 @@ version=$(sed -n 's/^project(drive-report VERSION \([0-9.]*\).*/\1/p' "$repo/CMa
 
 # shellcheck source=script_helpers.sh
 source "$here/script_helpers.sh"
-for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump; do
+for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump groff; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
 done
 
@@ -82,6 +82,8 @@ if command -v lintian >/dev/null; then
   check "deb: lintian's errors" "E: drive-report: no-copyright-file" \
     "$(lintian "$deb" 2>/dev/null | grep '^E:')"
 fi
+check "the manual page: no warnings from groff" "" \
+  "$(groff -ww -z -man "$repo/man/drive-report.1" 2>&1)"
 dpkg-deb -x "$deb" "$work/deb"
 check "deb: the manual page, compressed" "$(cat "$repo/man/drive-report.1")" \
   "$(gzip -dc "$work/deb/usr/share/man/man1/drive-report.1.gz")"
