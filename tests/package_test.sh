@@ -89,7 +89,9 @@ check "deb: the manual page, compressed" "$(cat "$repo/man/drive-report.1")" \
   "$(gzip -dc "$work/deb/usr/share/man/man1/drive-report.1.gz")"
 
 if [ "$(id -u)" -ne 0 ]; then
-  skip "needs root for the pristine Debian root and the 32-bit Wine"
+  summary package
+  [ "$failures" -eq 0 ] || exit 1
+  skip "the rest needs root, for the pristine Debian root and the 32-bit Wine"
 fi
 
 # Installed with dpkg on a pristine Debian 12 machine, with man-db as a user would have it.
