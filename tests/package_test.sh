@@ -49,15 +49,8 @@ for bits in 32 64; do
   check "win$bits exe: the manifest names Windows 10 and 11" 1 \
     "$(grep -c '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' <<<"$manifest")"
 done
-if bash "$here/pe_imports_test.sh" "$work/win32/drive-report-$version-win32/bin/drive-report.exe" \
-  >"$work/imports"; then
-  echo "ok: win32 exe from the zip: PE32 console program importing only KERNEL32 and msvcrt"
-  passes=$((passes + 1))
-else
-  sed 's/^/  /' "$work/imports"
-  echo "FAIL: win32 exe from the zip: its headers or imports"
-  failures=$((failures + 1))
-fi
+check_runs "win32 exe from the zip: PE32 console program importing only KERNEL32 and msvcrt" \
+  bash "$here/pe_imports_test.sh" "$work/win32/drive-report-$version-win32/bin/drive-report.exe"
 
 if [ -x "$repo/build/host/drive-report" ]; then
   cmake --install "$repo/build/host" --prefix "$work/prefix" >/dev/null
@@ -123,14 +116,8 @@ for bits in 32 64; do
   exe=$work/win$bits/drive-report-$version-win$bits/bin/drive-report.exe
   mode=()
   [ "$bits" = 32 ] && mode=(--wine32 "$repo/scripts/debian-root")
-  if bash "$here/wine_report_test.sh" "$exe" "${mode[@]}" >"$work/wine" 2>&1; then
-    echo "ok: win$bits exe from the zip passes the Wine end-to-end test"
-    passes=$((passes + 1))
-  else
-    sed 's/^/  /' "$work/wine"
-    echo "FAIL: win$bits exe from the zip under Wine"
-    failures=$((failures + 1))
-  fi
+  check_runs "win$bits exe from the zip passes the Wine end-to-end test" \
+    bash "$here/wine_report_test.sh" "$exe" "${mode[@]}"
 done
 
 summary package

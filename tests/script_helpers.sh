@@ -25,6 +25,21 @@ check() {
   fi
 }
 
+# check_runs NAME COMMAND...: says ok when COMMAND succeeds; otherwise shows what it said and
+# counts a failure.
+check_runs() {
+  local name=$1 output
+  shift
+  if output=$("$@" 2>&1); then
+    echo "ok: $name"
+    passes=$((passes + 1))
+  else
+    echo "FAIL: $name"
+    printf '%s\n' "$output" | sed 's/^/  /'
+    failures=$((failures + 1))
+  fi
+}
+
 # summary NAME: the closing line, counting the checks made with check.
 summary() {
   echo "$1: $passes passed, $failures failed"

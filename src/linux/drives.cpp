@@ -32,17 +32,11 @@ struct Snapshot {
   bool mounted[kDriveLetterCount];  // mounted when last checked
 };
 
-Snapshot snapshot{false, false, false, -1, {}, {}, {}};
+constexpr Snapshot kNoSnapshot{false, false, false, -1, {}, {}, {}};
+Snapshot snapshot = kNoSnapshot;
 
-// Most lines of a busy table are decided by their first fields: the rest is parsed only for
-// those that may still take a letter.
 void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
-  VolumeScan *scan = static_cast<VolumeScan *>(context);
-  MountEntry mount;
-  if (ParseMountHead(line, length, &mount, end) && ScanWantsMount(mount, *scan) &&
-      ParseMountTail(line, length, &mount, end)) {
-    AddMountToScan(mount, scan);
-  }
+  ScanMountLine(line, length, end, static_cast<VolumeScan *>(context));
 }
 
 // Marks the snapshot's letters whose volume this line shows as it did at the snapshot: a
@@ -120,7 +114,7 @@ void UseDriveSystem(const DriveSystem *system) {
   if (snapshot.table_fd >= 0) {
     close(snapshot.table_fd);
   }
-  snapshot = Snapshot{false, false, false, -1, {}, {}, {}};
+  snapshot = kNoSnapshot;
   SelectSystem(system);
 }
 

@@ -95,6 +95,14 @@ void AddMountToScan(const MountEntry &mount, VolumeScan *scan) {
   }
 }
 
+void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan) {
+  MountEntry mount;
+  if (ParseMountHead(line, length, &mount, end) && ScanWantsMount(mount, *scan) &&
+      ParseMountTail(line, length, &mount, end)) {
+    AddMountToScan(mount, scan);
+  }
+}
+
 DriveLetters LettersOfScan(const VolumeScan &scan) {
   DriveLetters letters{};
   if (scan.has_root) {

@@ -45,6 +45,10 @@ bool ScanWantsMount(const MountEntry &head, const VolumeScan &scan);
 
 void AddMountToScan(const MountEntry &mount, VolumeScan *scan);
 
+// Parses one table line and adds its mount to the scan; the fields after the mount point are
+// parsed only when ScanWantsMount leaves the line wanted, as most lines of a busy table are not.
+void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan);
+
 // C: for the filesystem at "/", A: and B: for floppies, D: to Z: for the others in order.
 DriveLetters LettersOfScan(const VolumeScan &scan);
 

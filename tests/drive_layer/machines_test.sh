@@ -109,6 +109,16 @@ share() {
   exit 1
 }
 
+# desktop_system ROOT: what every desktop mounts for the system alone: boot partitions
+# (/boot/efi would be vfat; this kernel may lack it, and the location is what counts) and the
+# runtime folders.
+desktop_system() {
+  must mount "$(loop "$(image "${1##*/}-boot.img" mkfs.ext4 -q -F)")" "$(at "$1" /boot)"
+  must mount "$(loop "$(image "${1##*/}-efi.img" mkfs.ext4 -q -F)")" "$(at "$1" /boot/efi)"
+  must mount -t tmpfs tmpfs "$(at "$1" /run)"
+  must mount -t tmpfs tmpfs "$(at "$1" /run/user/1000)"
+}
+
 # expect NAME ROOT LINES...: the report chrooted at ROOT is exactly LINES, each "X: TYPE".
 expect() {
   local name=$1 root=$2 expected="" actual
@@ -125,8 +135,7 @@ expect() {
 # A desktop: boot partitions, two dozen snaps, an AppImage running, runtime folders, then a
 # USB stick plugged in.
 desktop=$(machine desktop)
-must mount "$(loop "$(image boot.img mkfs.ext4 -q -F)")" "$(at "$desktop" /boot)"
-must mount "$(loop "$(image efi.img mkfs.ext4 -q -F)")" "$(at "$desktop" /boot/efi)"
+desktop_system "$desktop"
 must mount "$(loop "$(image home.img mkfs.ext4 -q -F)")" "$(at "$desktop" /home)"
 mkdir -p "$work/snap-files" && echo snap >"$work/snap-files/meta"
 must mksquashfs "$work/snap-files" "$work/base.snap" -quiet -noappend
@@ -137,8 +146,6 @@ for name in bare core20 core22 core24 firefox gnome-42-2204 gtk-common-themes sn
   cp "$work/base.snap" "$snap"
   must mount -t squashfs -o loop,ro "$snap" "$(at "$desktop" "/snap/$name/123")"
 done
-must mount -t tmpfs tmpfs "$(at "$desktop" /run)"
-must mount -t tmpfs tmpfs "$(at "$desktop" /run/user/1000)"
 must mount -t tmpfs tmpfs "$(at "$desktop" /tmp)"
 mkdir -p "$work/app" && echo app >"$work/app/AppRun"
 must genisoimage -quiet -o "$work/app.img" "$work/app"
@@ -148,11 +155,9 @@ removable "$desktop" "$stick"
 must mount "$stick" "$(at "$desktop" /media/user/STICK)"
 expect "desktop" "$desktop" "C: FIXED" "D: FIXED" "E: REMOVABLE"
 
-# Fedora's layout: btrfs subvolumes for /home, media under /run/media/USER, and a Linux
-# installer written to a stick.
+# Fedora's layout: btrfs subvolumes, one named with a space, and media under /run/media/USER.
 laptop=$(machine laptop)
-must mount "$(loop "$(image lboot.img mkfs.ext4 -q -F)")" "$(at "$laptop" /boot)"
-must mount "$(loop "$(image lefi.img mkfs.ext4 -q -F)")" "$(at "$laptop" /boot/efi)"
+desktop_system "$laptop"
 btrfs_disk=$(loop "$(IMAGE_SIZE=128M image btrfs.img mkfs.btrfs -q -f)")
 must mount "$btrfs_disk" "$(at "$laptop" /mnt)"
 must btrfs subvolume create "$laptop/mnt/home"
@@ -160,8 +165,6 @@ must btrfs subvolume create "$laptop/mnt/my vol"
 must umount "$laptop/mnt"
 must mount -o subvol=home "$btrfs_disk" "$(at "$laptop" /home)"
 must mount -o "subvol=my vol" "$btrfs_disk" "$(at "$laptop" "/srv/my vol")"
-must mount -t tmpfs tmpfs "$(at "$laptop" /run)"
-must mount -t tmpfs tmpfs "$(at "$laptop" /run/user/1000)"
 laptop_stick=$(loop "$(image laptop-stick.img mkfs.ext4 -q -F)")
 removable "$laptop" "$laptop_stick"
 must mount "$laptop_stick" "$(at "$laptop" /run/media/user/STICK)"

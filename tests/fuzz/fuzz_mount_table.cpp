@@ -39,11 +39,7 @@ void ForEachLine(const std::uint8_t *data, std::size_t size, Visit visit) {
 DriveLetters LettersOfFilteredScan(const std::uint8_t *data, std::size_t size) {
   VolumeScan scan{};
   ForEachLine(data, size, [&scan](char *line, char *line_end) {
-    MountEntry mount;
-    if (ParseMountHead(line, line_end - line, &mount) && ScanWantsMount(mount, scan) &&
-        ParseMountTail(line, line_end - line, &mount)) {
-      AddMountToScan(mount, &scan);
-    }
+    ScanMountLine(line, line_end - line, LineEnd::kWhole, &scan);
   });
   return LettersOfScan(scan);
 }
