@@ -77,8 +77,9 @@ DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
   // An SD card in a reader is removable media, though the kernel leaves the flag clear.
   const bool sd_card =
       StartsWith(name, "mmcblk") && has_type && std::strcmp(device_type, "SD\n") == 0;
-  facts.removable =
-      sd_card || (ReadSmallFile(disk_dir, "removable", flag, sizeof flag) && flag[0] == '1');
+  // A floppy's disk is removable media whatever its flag says.
+  facts.removable = sd_card || StartsWith(name, "fd") ||
+                    (ReadSmallFile(disk_dir, "removable", flag, sizeof flag) && flag[0] == '1');
   facts.optical = StartsWith(name, "sr") || (has_type && std::strcmp(device_type, "5\n") == 0);
   facts.memory = StartsWith(name, "ram") || StartsWith(name, "zram");
   facts.loop = StartsWith(name, "loop");
@@ -134,6 +135,89 @@ DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name) {
     return DeviceFacts{};
   }
   return FactsOfBlockFolder(dir, 0);
+}
+
+namespace {
+
+// The number after prefix in a drive's name ("sr12" is 12), or -1 when the name is not prefix
+// followed by digits alone.
+long DriveNumber(const char *name, std::string_view prefix) {
+  if (!StartsWith(name, prefix) || name[prefix.size()] == '\0') {
+    return -1;
+  }
+  long number = 0;
+  for (const char *digit = name + prefix.size(); *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9' || number > 100000) {
+      return -1;
+    }
+    number = number * 10 + (*digit - '0');
+  }
+  return number;
+}
+
+// Reads a sysfs dev file's "MAJOR:MINOR".
+bool ReadDeviceNumber(const char *dir, DriveDevice *device) {
+  char text[32];
+  unsigned major;
+  unsigned minor;
+  if (!ReadSmallFile(dir, "dev", text, sizeof text) ||
+      std::sscanf(text, "%u:%u", &major, &minor) != 2) {
+    return false;
+  }
+  *device = DriveDevice{major, minor};
+  return true;
+}
+
+// Inserts a drive into list, kept in the order of the drives' numbers.
+void InsertInOrder(DriveDevice *list, long *numbers, int *count, int capacity, long number,
+                   const DriveDevice &device) {
+  if (*count == capacity && number >= numbers[capacity - 1]) {
+    return;
+  }
+  int at = *count < capacity ? (*count)++ : capacity - 1;
+  for (; at > 0 && numbers[at - 1] > number; --at) {
+    list[at] = list[at - 1];
+    numbers[at] = numbers[at - 1];
+  }
+  list[at] = device;
+  numbers[at] = number;
+}
+
+}  // namespace
+
+MediaDrives ListMediaDrives(const char *sys_root) {
+  MediaDrives drives{};
+  char folder[PATH_MAX];
+  if (std::snprintf(folder, sizeof folder, "%s/class/block", sys_root) >=
+      static_cast<int>(sizeof folder)) {
+    return drives;
+  }
+  DIR *listing = opendir(folder);
+  if (listing == nullptr) {
+    return drives;
+  }
+  long optical_numbers[kMediaDriveCapacity];
+  long floppy_numbers[2];
+  while (const dirent *entry = readdir(listing)) {
+    const long optical = DriveNumber(entry->d_name, "sr");
+    const long floppy = DriveNumber(entry->d_name, "fd");
+    char dir[PATH_MAX];
+    DriveDevice device;
+    if ((optical < 0 && floppy < 0) ||
+        std::snprintf(dir, sizeof dir, "%s/%s", folder, entry->d_name) >=
+            static_cast<int>(sizeof dir) ||
+        !ReadDeviceNumber(dir, &device)) {
+      continue;
+    }
+    if (optical >= 0) {
+      InsertInOrder(drives.optical, optical_numbers, &drives.optical_count, kMediaDriveCapacity,
+                    optical, device);
+    } else {
+      InsertInOrder(drives.floppy, floppy_numbers, &drives.floppy_count, 2, floppy, device);
+    }
+  }
+  closedir(listing);
+  return drives;
 }
 
 bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]) {

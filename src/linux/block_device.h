@@ -23,3 +23,23 @@ DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name);
 // device name (no further '/', not "." or "..", no "..", no NUL, shorter than kDeviceNameSize),
 // copied with its NUL into name. Any other source text names no device: false.
 bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]);
+
+// The optical drives (sr0, sr1, ...) and floppy drives (fd0, fd1) the kernel has, with a medium
+// in them or none, each kind in the order of its names' numbers.
+constexpr int kMediaDriveCapacity = 23;  // as many as D: to Z: hold
+
+struct DriveDevice {
+  unsigned major;
+  unsigned minor;
+};
+
+struct MediaDrives {
+  int optical_count;
+  DriveDevice optical[kMediaDriveCapacity];
+  int floppy_count;
+  DriveDevice floppy[2];
+};
+
+// Lists the drives from one read of sysfs' class/block folder under sys_root and each drive's
+// dev file; no drive's device node is opened. None when sysfs cannot be read.
+MediaDrives ListMediaDrives(const char *sys_root);

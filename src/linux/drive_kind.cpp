@@ -16,7 +16,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"afs", FsKind::kNetwork},
     {"apparmorfs", FsKind::kPseudo},
     {"aufs", FsKind::kLocal},  // a union of folders
-    {"autofs", FsKind::kPseudo},
+    {"autofs", FsKind::kAutomount},
     {"bcachefs", FsKind::kDisk},  // multi-device: its device number is a stand-in
     {"binder", FsKind::kPseudo},
     {"binfmt_misc", FsKind::kPseudo},
@@ -36,6 +36,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"efivarfs", FsKind::kPseudo},
     {"erofs", FsKind::kLocal},  // may be read from an image file
     {"fuse.apfs-fuse", FsKind::kDisk},
+    {"fuse.bindfs", FsKind::kPseudo},  // a view of a folder of another filesystem, as a bind is
     {"fuse.blobfuse2", FsKind::kNetwork},
     {"fuse.ceph", FsKind::kNetwork},
     {"fuse.ceph-fuse", FsKind::kNetwork},
@@ -69,6 +70,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"fuse.portal", FsKind::kPseudo},  // the desktop's document portal
     {"fuse.rclone", FsKind::kNetwork},
     {"fuse.s3fs", FsKind::kNetwork},
+    {"fuse.shfs", FsKind::kLocal},  // Unraid's user shares: a union of its disks
     {"fuse.smbnetfs", FsKind::kNetwork},
     {"fuse.sshfs", FsKind::kNetwork},
     {"fuse.unionfs", FsKind::kLocal},
@@ -77,6 +79,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"glusterfs", FsKind::kNetwork},
     {"hugetlbfs", FsKind::kPseudo},
     {"iso9660", FsKind::kDisc},
+    {"jffs2", FsKind::kLocal},  // flash filesystems that need no block device
     {"lustre", FsKind::kNetwork},
     {"mqueue", FsKind::kPseudo},
     {"ncpfs", FsKind::kNetwork},
@@ -88,6 +91,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"proc", FsKind::kPseudo},
     {"pstore", FsKind::kPseudo},
     {"ramfs", FsKind::kMemory},
+    {"rootfs", FsKind::kMemory},  // the kernel's initial RAM filesystem
     {"rpc_pipefs", FsKind::kPseudo},
     {"securityfs", FsKind::kPseudo},
     {"selinuxfs", FsKind::kPseudo},
@@ -98,11 +102,13 @@ constexpr NamedKind kNamedKinds[] = {
     {"sysfs", FsKind::kPseudo},
     {"tmpfs", FsKind::kMemory},
     {"tracefs", FsKind::kPseudo},
+    {"ubifs", FsKind::kLocal},
     {"udf", FsKind::kDisc},
     {"unionfs", FsKind::kLocal},
     {"usbfs", FsKind::kPseudo},
     {"virtiofs", FsKind::kNetwork},  // a folder shared by the virtual machine's host
-    {"zfs", FsKind::kLocal},         // a pool: its device number is a stand-in
+    {"yaffs2", FsKind::kLocal},
+    {"zfs", FsKind::kLocal},  // a pool: its device number is a stand-in
 };
 
 constexpr bool SortedByName() {
@@ -143,6 +149,8 @@ UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {
         return DRIVE_REMOVABLE;
       }
       return device.loop || !device.is_block_device ? DRIVE_CDROM : DRIVE_FIXED;
+    case FsKind::kAutomount:
+      return DRIVE_UNKNOWN;  // nothing is mounted over it yet
     case FsKind::kLocal:
     case FsKind::kDisk:
     case FsKind::kUnknown:

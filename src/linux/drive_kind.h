@@ -7,13 +7,14 @@
 
 // What a filesystem's type name alone says about it.
 enum class FsKind {
-  kPseudo,   // kernel interfaces, not storage for a user's files: never a drive
-  kNetwork,  // files on another machine
-  kDisc,     // a CD or DVD format, on a disc or in an image file
-  kMemory,   // files held in RAM
-  kLocal,    // local storage that may have no block device of its own (a union, a pool)
-  kDisk,     // a disk format that lives on a block device even when its number is a stand-in
-  kUnknown,  // cannot be told from the name alone: its block device, if any, decides
+  kPseudo,     // kernel interfaces, not storage for a user's files: never a drive
+  kNetwork,    // files on another machine
+  kDisc,       // a CD or DVD format, on a disc or in an image file
+  kMemory,     // files held in RAM
+  kLocal,      // local storage that may have no block device of its own (a union, a pool)
+  kDisk,       // a disk format that lives on a block device even when its number is a stand-in
+  kAutomount,  // an automount point: what will be mounted there cannot be told yet
+  kUnknown,    // cannot be told from the name alone: its block device, if any, decides
 };
 
 FsKind FsKindOf(std::string_view fs_type);

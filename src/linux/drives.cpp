@@ -40,17 +40,21 @@ void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
 }
 
 // Marks the snapshot's letters whose volume this line shows as it did at the snapshot: a
-// bind of one folder of a volume that was unmounted does not keep the volume's letter.
+// bind of one folder of a volume that was unmounted does not keep the volume's letter. An
+// automount point keeps its letter while it stays, whatever is mounted over it.
 void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context) {
   MountEntry mount;
-  if (!ParseMountLine(line, length, &mount, end) || !MountShowsVolume(mount)) {
+  const MountRole role = ParseMountRole(line, length, end, &mount, nullptr);
+  if (role == MountRole::kNone) {
     return;
   }
   bool *mounted = static_cast<bool *>(context);
-  const Volume seen{mount.major, mount.minor, FsKind::kUnknown, {}};
+  const Volume seen = VolumeOfMount(mount);
   for (int i = 0; i < kDriveLetterCount; ++i) {
+    const Volume &volume = snapshot.letters.volumes[i];
     if ((snapshot.letters.mask >> i & 1u) != 0 &&
-        SameFilesystem(snapshot.letters.volumes[i], seen)) {
+        (SameFilesystem(volume, seen) ||
+         (volume.automount_id != 0 && volume.automount_id == mount.mount_id))) {
       mounted[i] = true;
     }
   }
@@ -77,8 +81,12 @@ void RecheckMounted() {
   if (!snapshot.recheck_due) {
     return;
   }
+  // "/" cannot go away, and drives stay whatever is mounted from them.
   bool mounted[kDriveLetterCount] = {};
-  mounted['C' - 'A'] = snapshot.root_by_stat;  // "/" cannot go away
+  mounted['C' - 'A'] = snapshot.root_by_stat;
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    mounted[i] = mounted[i] || (snapshot.letters.drive_mask >> i & 1u) != 0;
+  }
   if (ForEachMountLine(snapshot.table_fd, MarkMountedLine, mounted) != 0) {
     return;  // the last answer stands meanwhile
   }
@@ -96,7 +104,10 @@ bool FindRootByStat(VolumeScan *scan) {
     return false;
   }
   scan->has_root = true;
-  scan->root = Volume{major(root.st_dev), minor(root.st_dev), FsKind::kLocal, {}};
+  scan->root = Volume{};
+  scan->root.major = major(root.st_dev);
+  scan->root.minor = minor(root.st_dev);
+  scan->root.kind = FsKind::kLocal;
   return true;
 }
 
@@ -106,6 +117,13 @@ UINT TypeOfVolume(const Volume &volume) {
                                 ? ReadNamedDeviceFacts(sys_root, volume.device_name)
                                 : ReadDeviceFacts(sys_root, volume.major, volume.minor);
   return DriveTypeOf(volume.kind, facts);
+}
+
+// The system's own volume is fixed, whatever its disk: a Raspberry Pi's SD card, a stick
+// the system was installed to.
+UINT TypeOfLetter(int index, const Volume &volume) {
+  const UINT type = TypeOfVolume(volume);
+  return index == 'C' - 'A' && type == DRIVE_REMOVABLE ? DRIVE_FIXED : type;
 }
 
 }  // namespace
@@ -128,6 +146,7 @@ DWORD GetLogicalDrives(void) {
   TableChanged();  // clears a change already flagged: the read below sees it
 
   VolumeScan scan{};
+  scan.drives = ListMediaDrives(CurrentSystem().sys_root);
   const int error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);
   if (error != 0) {
     SetLastErrorFromErrno(error);
@@ -140,7 +159,7 @@ DWORD GetLogicalDrives(void) {
   for (int i = 0; i < kDriveLetterCount; ++i) {
     snapshot.mounted[i] = (snapshot.letters.mask >> i & 1u) != 0;
     snapshot.types[i] =
-        snapshot.mounted[i] ? TypeOfVolume(snapshot.letters.volumes[i]) : DRIVE_NO_ROOT_DIR;
+        snapshot.mounted[i] ? TypeOfLetter(i, snapshot.letters.volumes[i]) : DRIVE_NO_ROOT_DIR;
   }
   return snapshot.letters.mask;
 }

@@ -1,5 +1,6 @@
 #include "volume_scan.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "system_location.h"
@@ -19,25 +20,143 @@ bool SeesWholeFilesystem(const MountEntry &mount) {
 
 // Whether the filesystem holds a user's files and the mount shows it whole (a network
 // filesystem counts however it is seen).
-bool FilesystemShowsVolume(const MountEntry &mount) {
-  const FsKind kind = FsKindOf(mount.fs_type);
-  return kind != FsKind::kPseudo && (kind == FsKind::kNetwork || SeesWholeFilesystem(mount));
+bool FilesystemShowsVolume(const MountEntry &mount, FsKind kind) {
+  return kind != FsKind::kPseudo && kind != FsKind::kAutomount &&
+         (kind == FsKind::kNetwork || SeesWholeFilesystem(mount));
 }
 
-bool Holds(const Volume *volumes, int count, const Volume &volume) {
+// Whether an option list separated by commas holds the option itself.
+bool HasOption(std::string_view options, std::string_view option) {
+  while (!options.empty()) {
+    const void *comma = std::memchr(options.data(), ',', options.size());
+    const std::size_t length =
+        comma != nullptr
+            ? static_cast<std::size_t>(static_cast<const char *>(comma) - options.data())
+            : options.size();
+    if (std::string_view(options.data(), length) == option) {
+      return true;
+    }
+    const std::size_t next = comma != nullptr ? length + 1 : length;
+    options = std::string_view(options.data() + next, options.size() - next);
+  }
+  return false;
+}
+
+// Copies text, unescaped, into a kept path; false when it does not fit.
+bool KeepPath(std::string_view escaped, char (&kept)[kKeptPathSize]) {
+  if (escaped.size() >= kKeptPathSize) {
+    return false;
+  }
+  std::memcpy(kept, escaped.data(), escaped.size());
+  const std::string_view text = UnescapeInPlace(kept, escaped.size());
+  kept[text.size()] = '\0';
+  return true;
+}
+
+// Keeps the folders an overlay at "/" is made of: its upper and work folders and its lower
+// ones, which the kernel shows separated by colons.
+void KeepRootLayers(const MountEntry &root, VolumeScan *scan) {
+  scan->root_layer_count = 0;
+  if (root.fs_type != "overlay") {
+    return;
+  }
+  for (const std::string_view key : {"upperdir", "workdir", "lowerdir"}) {
+    std::string_view value;
+    if (!FindKeyValue(root.super_options, ',', key, &value)) {
+      continue;
+    }
+    while (!value.empty() && scan->root_layer_count < kRootLayerCapacity) {
+      const void *colon = std::memchr(value.data(), ':', value.size());
+      const std::size_t length =
+          colon != nullptr
+              ? static_cast<std::size_t>(static_cast<const char *>(colon) - value.data())
+              : value.size();
+      if (KeepPath(std::string_view(value.data(), length),
+                   scan->root_layers[scan->root_layer_count])) {
+        ++scan->root_layer_count;
+      }
+      const std::size_t next = colon != nullptr ? length + 1 : length;
+      value = std::string_view(value.data() + next, value.size() - next);
+    }
+  }
+}
+
+// Whether folder is path or holds it.
+bool FolderHolds(std::string_view folder, std::string_view path) {
+  return StartsWith(path, folder) &&
+         (path.size() == folder.size() || folder == "/" || path[folder.size()] == '/');
+}
+
+// The other volume whose mount point is the deepest folder that holds path, or -1.
+int OtherHolding(const VolumeScan &scan, std::string_view path) {
+  int found = -1;
+  std::size_t found_length = 0;
+  for (int i = 0; i < scan.other_count; ++i) {
+    const std::string_view point = scan.other_mount_points[i];
+    if (!point.empty() && FolderHolds(point, path) && point.size() > found_length) {
+      found = i;
+      found_length = point.size();
+    }
+  }
+  return found;
+}
+
+int IndexOf(const Volume *volumes, int count, const Volume &volume) {
   for (int i = 0; i < count; ++i) {
     if (SameFilesystem(volumes[i], volume)) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
+  const DriveDevice device{volume.major, volume.minor};
+  for (int i = 0; i < drives.optical_count; ++i) {
+    if (drives.optical[i].major == device.major && drives.optical[i].minor == device.minor) {
+      return true;
+    }
+  }
+  for (int i = 0; i < drives.floppy_count; ++i) {
+    if (drives.floppy[i].major == device.major && drives.floppy[i].minor == device.minor) {
       return true;
     }
   }
   return false;
 }
 
-// Adds volume unless the list holds its filesystem already or is full.
-void AddOnce(Volume *volumes, int *count, int capacity, const Volume &volume) {
-  if (*count < capacity && !Holds(volumes, *count, volume)) {
-    volumes[(*count)++] = volume;
+// The other volume that is the automount point a mount with this parent is mounted over.
+int AutomountUnder(const VolumeScan &scan, unsigned long parent_id) {
+  for (int i = 0; i < scan.other_count; ++i) {
+    if (scan.others[i].automount_id != 0 && scan.others[i].automount_id == parent_id) {
+      return i;
+    }
   }
+  return -1;
+}
+
+// Whether a volume the scan found belongs to C: rather than taking a letter of its own.
+bool BelongsToRoot(const VolumeScan &scan, const Volume &volume) {
+  return (scan.has_root && SameFilesystem(volume, scan.root)) ||
+         IndexOf(scan.root_parts, scan.root_part_count, volume) >= 0;
+}
+
+bool HoldsRootLayer(const VolumeScan &scan, int other) {
+  for (int i = 0; i < scan.root_layer_count; ++i) {
+    const std::string_view layer = scan.root_layers[i];
+    if (layer != "/" && OtherHolding(scan, layer) == other) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Volume DriveVolume(const DriveDevice &drive, FsKind kind) {
+  Volume volume{};
+  volume.major = drive.major;
+  volume.minor = drive.minor;
+  volume.kind = kind;
+  return volume;
 }
 
 void Assign(DriveLetters *letters, int index, const Volume &volume) {
@@ -48,59 +167,154 @@ void Assign(DriveLetters *letters, int index, const Volume &volume) {
 }  // namespace
 
 Volume VolumeOfMount(const MountEntry &mount) {
-  Volume volume{mount.major, mount.minor, FsKindOf(mount.fs_type), {}};
+  Volume volume{};
+  volume.major = mount.major;
+  volume.minor = mount.minor;
+  volume.kind = FsKindOf(mount.fs_type);
   if (mount.major == 0 && volume.kind == FsKind::kDisk) {
     DeviceNameOfSource(mount.source, volume.device_name);
+  }
+  if (mount.fs_type == "zfs") {
+    // The pool is the dataset's first component: rpool/ROOT/ubuntu belongs to rpool.
+    const void *slash = std::memchr(mount.source.data(), '/', mount.source.size());
+    const std::size_t length =
+        slash != nullptr
+            ? static_cast<std::size_t>(static_cast<const char *>(slash) - mount.source.data())
+            : mount.source.size();
+    if (length > 0 && length < kPoolNameSize) {
+      std::memcpy(volume.pool, mount.source.data(), length);
+    }
+  }
+  if (volume.kind == FsKind::kAutomount) {
+    volume.automount_id = mount.mount_id;
   }
   return volume;
 }
 
 bool SameFilesystem(const Volume &a, const Volume &b) {
+  if (a.pool[0] != '\0' || b.pool[0] != '\0') {
+    return std::strcmp(a.pool, b.pool) == 0;
+  }
   return a.major == b.major && a.minor == b.minor;
 }
 
-bool MountShowsVolume(const MountEntry &mount) {
-  return mount.mount_point == "/" ||
-         (!IsSystemLocation(mount.mount_point) && FilesystemShowsVolume(mount));
+namespace {
+
+// The role a mount point gives alone, whatever is mounted there: "/" is C:, and ostree's
+// physical root at /sysroot is the disk C: runs from.
+MountRole RoleOfRootPoint(std::string_view mount_point) {
+  if (mount_point == "/") {
+    return MountRole::kRoot;
+  }
+  return mount_point == "/sysroot" ? MountRole::kRootPart : MountRole::kUndecided;
 }
 
-bool ScanWantsMount(const MountEntry &head, const VolumeScan &scan) {
-  if (head.mount_point == "/") {
-    return true;
-  }
-  const bool floppy = head.major == kFloppyMajor;
-  if (floppy ? scan.floppy_count == 2 : scan.other_count == kDriveLetterCount - 2) {
-    return false;  // every letter the mount could take is taken
-  }
-  return !IsSystemLocation(head.mount_point);
+// Whether every letter a mount could take is taken, so that the rest of its line cannot
+// matter: unless it is mounted over an automount point, whose letter it takes.
+bool ScanIsFullFor(const VolumeScan &scan, const MountEntry &head) {
+  const bool full = head.major == kFloppyMajor ? scan.floppy_count == kFloppyLetterCount
+                                               : scan.other_count == kOtherCapacity;
+  return full && (scan.automount_count == 0 || AutomountUnder(scan, head.parent_id) < 0);
 }
 
-void AddMountToScan(const MountEntry &mount, VolumeScan *scan) {
-  if (!ScanWantsMount(mount, *scan)) {
-    return;
+}  // namespace
+
+MountRole RoleOfHead(const MountEntry &head) {
+  const MountRole role = RoleOfRootPoint(head.mount_point);
+  if (role != MountRole::kUndecided) {
+    return role;
   }
-  if (mount.mount_point == "/") {
-    scan->has_root = true;  // a later mount at "/" covers an earlier one
-    scan->root = VolumeOfMount(mount);
-    return;
+  return IsSystemLocation(head.mount_point) ? MountRole::kNone : MountRole::kUndecided;
+}
+
+MountRole RoleOfMount(const MountEntry &mount) {
+  const MountRole head = RoleOfHead(mount);
+  if (head != MountRole::kUndecided) {
+    return head;
   }
-  if (!FilesystemShowsVolume(mount)) {
-    return;
+  const FsKind kind = FsKindOf(mount.fs_type);
+  if (mount.source == "/dev/root" && kind != FsKind::kPseudo) {
+    return MountRole::kRootPart;  // the kernel's boot root, moved aside by an image system
   }
+  if (kind == FsKind::kAutomount) {
+    // An indirect map's root is a folder of mount points, not a drive.
+    return HasOption(mount.super_options, "direct") ? MountRole::kAutomount : MountRole::kNone;
+  }
+  return FilesystemShowsVolume(mount, kind) ? MountRole::kVolume : MountRole::kNone;
+}
+
+MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
+                         const VolumeScan *scan) {
+  if (!ParseMountHead(line, length, mount, end)) {
+    return MountRole::kNone;
+  }
+  // The cheap test first: on a busy table most lines come once every letter is taken.
+  if (RoleOfRootPoint(mount->mount_point) == MountRole::kUndecided &&
+      ((scan != nullptr && ScanIsFullFor(*scan, *mount)) || IsSystemLocation(mount->mount_point))) {
+    return MountRole::kNone;
+  }
+  if (!ParseMountTail(line, length, mount, end)) {
+    return MountRole::kNone;
+  }
+  return RoleOfMount(*mount);
+}
+
+void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
   const Volume volume = VolumeOfMount(mount);
+  switch (role) {
+    case MountRole::kNone:
+    case MountRole::kUndecided:
+      return;
+    case MountRole::kRoot:
+      scan->has_root = true;  // a later mount at "/" covers an earlier one
+      scan->root = volume;
+      KeepRootLayers(mount, scan);
+      return;
+    case MountRole::kRootPart:
+      if (scan->root_part_count < kRootPartCapacity &&
+          IndexOf(scan->root_parts, scan->root_part_count, volume) < 0) {
+        scan->root_parts[scan->root_part_count++] = volume;
+      }
+      return;
+    case MountRole::kVolume:
+    case MountRole::kAutomount:
+      break;
+  }
+  // What is mounted over an automount point answers through its letter.
+  const int automount = AutomountUnder(*scan, mount.parent_id);
+  if (automount >= 0) {
+    const unsigned long id = scan->others[automount].automount_id;
+    scan->others[automount] = volume;
+    scan->others[automount].automount_id = id;
+    return;
+  }
+  if (role == MountRole::kAutomount) {
+    ++scan->automount_count;
+  }
+  // A disc or floppy in a drive answers through the drive's letter.
+  if (IsMediaDrive(scan->drives, volume)) {
+    return;
+  }
   if (mount.major == kFloppyMajor) {
-    AddOnce(scan->floppies, &scan->floppy_count, 2, volume);
-  } else {
-    AddOnce(scan->others, &scan->other_count, kDriveLetterCount - 2, volume);
+    if (scan->floppy_count < kFloppyLetterCount &&
+        IndexOf(scan->floppies, scan->floppy_count, volume) < 0) {
+      scan->floppies[scan->floppy_count++] = volume;
+    }
+    return;
+  }
+  if (scan->other_count < kOtherCapacity && IndexOf(scan->others, scan->other_count, volume) < 0) {
+    const int index = scan->other_count++;
+    scan->others[index] = volume;
+    if (!KeepPath(mount.mount_point, scan->other_mount_points[index])) {
+      scan->other_mount_points[index][0] = '\0';
+    }
   }
 }
 
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan) {
   MountEntry mount;
-  if (ParseMountHead(line, length, &mount, end) && ScanWantsMount(mount, *scan) &&
-      ParseMountTail(line, length, &mount, end)) {
-    AddMountToScan(mount, scan);
-  }
+  const MountRole role = ParseMountRole(line, length, end, &mount, scan);
+  AddMountToScan(mount, role, scan);
 }
 
 DriveLetters LettersOfScan(const VolumeScan &scan) {
@@ -109,14 +323,30 @@ DriveLetters LettersOfScan(const VolumeScan &scan) {
     Assign(&letters, 'C' - 'A', scan.root);
   }
   int next = 0;  // A:
-  for (int i = 0; i < scan.floppy_count; ++i) {
-    if (!(scan.has_root && SameFilesystem(scan.floppies[i], scan.root))) {
+  for (int i = 0; i < scan.drives.floppy_count && next < kFloppyLetterCount; ++i) {
+    const Volume drive = DriveVolume(scan.drives.floppy[i], FsKind::kUnknown);
+    if (BelongsToRoot(scan, drive)) {
+      continue;
+    }
+    letters.drive_mask |= DWORD{1} << next;
+    Assign(&letters, next++, drive);
+  }
+  for (int i = 0; i < scan.floppy_count && next < kFloppyLetterCount; ++i) {
+    if (!BelongsToRoot(scan, scan.floppies[i])) {
       Assign(&letters, next++, scan.floppies[i]);
     }
   }
-  next = 'D' - 'A';
+  next = kFirstOtherLetter;
+  for (int i = 0; i < scan.drives.optical_count && next < kDriveLetterCount; ++i) {
+    const Volume drive = DriveVolume(scan.drives.optical[i], FsKind::kDisc);
+    if (BelongsToRoot(scan, drive)) {
+      continue;
+    }
+    letters.drive_mask |= DWORD{1} << next;
+    Assign(&letters, next++, drive);
+  }
   for (int i = 0; i < scan.other_count && next < kDriveLetterCount; ++i) {
-    if (!(scan.has_root && SameFilesystem(scan.others[i], scan.root))) {
+    if (!BelongsToRoot(scan, scan.others[i]) && !HoldsRootLayer(scan, i)) {
       Assign(&letters, next++, scan.others[i]);
     }
   }

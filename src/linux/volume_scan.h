@@ -7,6 +7,12 @@
 #include "mount_table.h"
 
 constexpr int kDriveLetterCount = 26;
+constexpr int kFloppyLetterCount = 2;                                     // A: and B:
+constexpr int kFirstOtherLetter = 'D' - 'A';                              // after C:, the system's
+constexpr int kOtherLetterCount = kDriveLetterCount - kFirstOtherLetter;  // D: to Z:
+
+// Room for a ZFS pool's name with its NUL; a longer one is told apart by device number.
+constexpr std::size_t kPoolNameSize = 64;
 
 struct Volume {
   unsigned major;  // the filesystem's device number, which tells filesystems apart
@@ -15,45 +21,78 @@ struct Volume {
   // For a disk format whose device number is a stand-in (btrfs, bcachefs, FUSE), the block
   // device its mount source names, when that is exactly /dev/NAME; otherwise empty.
   char device_name[kDeviceNameSize];
+  // For ZFS, the pool: every dataset of a pool is one volume, as a btrfs's subvolumes are.
+  char pool[kPoolNameSize];
+  // For a direct automount point, its mount's ID, kept when a filesystem is mounted over it
+  // and takes its place; 0 for any other volume.
+  unsigned long automount_id;
 };
 
 // The volume a mount shows.
 Volume VolumeOfMount(const MountEntry &mount);
 
+// Volumes are the same filesystem when their device numbers are, or their ZFS pools.
+bool SameFilesystem(const Volume &a, const Volume &b);
+
 struct DriveLetters {
-  DWORD mask;  // bit n set: letter 'A' + n has a volume
+  DWORD mask;        // bit n set: letter 'A' + n has a volume
+  DWORD drive_mask;  // the letters of optical and floppy drives, there with a medium or none
   Volume volumes[kDriveLetterCount];
 };
 
-// The mounts seen so far, reduced to what the letters need: the filesystem at "/", floppies,
-// and the first of the other volumes in table order. Start from a zeroed VolumeScan.
-struct VolumeScan {
-  bool has_root;
-  Volume root;
-  int floppy_count;
-  Volume floppies[2];
-  int other_count;
-  Volume others[kDriveLetterCount - 2];  // D: to Z:, and one more in case it is the root's
+// What one mount is to the drive letters. The head of a line (the fields up to the mount
+// point) often decides alone; kUndecided says the rest of the line must.
+enum class MountRole {
+  kNone,       // takes no letter and keeps none
+  kRoot,       // the filesystem at "/": C:
+  kRootPart,   // a part of the system C: holds: ostree's physical root, the boot root moved
+               // aside, a layer of an overlay root
+  kVolume,     // a volume of its own
+  kAutomount,  // a direct automount point, whose letter what is mounted over it answers for
+  kUndecided,  // only from a head: the rest of the line decides
 };
 
-// Volumes are the same filesystem when their device numbers are.
-bool SameFilesystem(const Volume &a, const Volume &b);
+MountRole RoleOfHead(const MountEntry &head);
+MountRole RoleOfMount(const MountEntry &mount);
 
-// Whether the rest of a mount's line can change the letters, from its head alone: not for a
-// mount at a system location, nor once every letter the mount could take is taken.
-bool ScanWantsMount(const MountEntry &head, const VolumeScan &scan);
+// Room for the paths the scan keeps: a layer of the root's overlay, and the mount point of
+// each other volume, which tells which volume holds a layer. A longer path is not kept.
+constexpr std::size_t kKeptPathSize = 256;
+constexpr int kRootLayerCapacity = 4;
+constexpr int kRootPartCapacity = 4;
+// The volumes that may end up in D: to Z:, and room for those that turn out to be C:'s own.
+constexpr int kOtherCapacity = kOtherLetterCount + 1 + kRootPartCapacity + kRootLayerCapacity;
 
-void AddMountToScan(const MountEntry &mount, VolumeScan *scan);
+// The mounts seen so far, reduced to what the letters need. Start from a zeroed VolumeScan,
+// with the drives sysfs lists filled in first.
+struct VolumeScan {
+  MediaDrives drives;
+  bool has_root;
+  Volume root;
+  int root_part_count;
+  Volume root_parts[kRootPartCapacity];
+  int root_layer_count;  // the folders the root's overlay is made of, when it is one
+  char root_layers[kRootLayerCapacity][kKeptPathSize];
+  int floppy_count;
+  Volume floppies[kFloppyLetterCount];
+  int other_count;
+  int automount_count;  // of the others, how many are automount points
+  Volume others[kOtherCapacity];
+  char other_mount_points[kOtherCapacity][kKeptPathSize];
+};
 
-// Parses one table line and adds its mount to the scan; the fields after the mount point are
-// parsed only when ScanWantsMount leaves the line wanted, as most lines of a busy table are not.
+// Parses one table line, head first, and returns its role, with mount holding what was
+// parsed. With a scan, a line whose volume could take no letter the scan has room for is left
+// at its head (kNone), as most lines of a busy table are; without one (the re-check of an
+// earlier scan), every line that may show a volume is parsed whole.
+MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
+                         const VolumeScan *scan);
+
+void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan);
+
+// ParseMountRole, then AddMountToScan.
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan);
 
-// C: for the filesystem at "/", A: and B: for floppies, D: to Z: for the others in order.
+// C: for the filesystem at "/"; A: and B: for floppy drives, then floppies; D: to Z: for the
+// optical drives, then the other volumes in table order, less those that are C:'s own.
 DriveLetters LettersOfScan(const VolumeScan &scan);
-
-// Whether the mount makes its filesystem a volume of this machine (or keeps it one): it is
-// the filesystem at "/", or one that holds a user's files, mounted outside the system's own
-// locations and seen whole rather than through a bind of a part of it (a network filesystem
-// counts however it is seen).
-bool MountShowsVolume(const MountEntry &mount);

@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FsKindOf, KernelInterfacesAreNotVolumes) {
   for (const char *type :
-       {"proc",     "sysfs",   "cgroup",   "cgroup2", "devpts",     "devtmpfs",    "securityfs",
-        "debugfs",  "tracefs", "bpf",      "mqueue",  "hugetlbfs",  "binfmt_misc", "pstore",
-        "configfs", "fusectl", "efivarfs", "autofs",  "fuse.lxcfs", "fuse.portal"}) {
+       {"proc",     "sysfs",   "cgroup",   "cgroup2",     "devpts",     "devtmpfs",    "securityfs",
+        "debugfs",  "tracefs", "bpf",      "mqueue",      "hugetlbfs",  "binfmt_misc", "pstore",
+        "configfs", "fusectl", "efivarfs", "fuse.bindfs", "fuse.lxcfs", "fuse.portal"}) {
     EXPECT_EQ(FsKindOf(type), FsKind::kPseudo) << type;
   }
 }

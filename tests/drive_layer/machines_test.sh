@@ -229,7 +229,8 @@ must mount -t squashfs -o loop,ro "$work/base.snap" "$(at "$bare" /media/image)"
 expect "no sysfs" "$bare" "C: FIXED" "D: FIXED" "E: FIXED"
 
 # A chroot whose root is a folder of a disk mounted outside it: the table lists no mount at
-# "/", so C: is the filesystem that holds it, here a removable one.
+# "/", so C: is the filesystem that holds it, here on a removable disk: as the system's own
+# volume, fixed all the same.
 outer=$(at "$work" /outer)
 chroot_disk=$(loop "$(image chroot.img mkfs.ext4 -q -F)")
 must mount "$chroot_disk" "$outer"
@@ -239,7 +240,7 @@ must mount -t proc proc "$jail/proc"
 must mount -t sysfs sysfs "$jail/sys"
 removable "$jail" "$chroot_disk"
 must mount -t tmpfs tmpfs "$(at "$jail" /scratch)"
-expect "chroot" "$jail" "C: REMOVABLE" "D: RAMDISK"
+expect "chroot" "$jail" "C: FIXED" "D: RAMDISK"
 
 # There, and only there, the layer stats "/": once, and no other path. (Calls on a descriptor,
 # with an empty path, stat what is already open: the loader's files, standard output; the

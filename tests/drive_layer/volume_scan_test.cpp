@@ -22,6 +22,8 @@ const char *KindName(FsKind kind) {
       return "local";
     case FsKind::kDisk:
       return "disk";
+    case FsKind::kAutomount:
+      return "automount";
     case FsKind::kUnknown:
       return "unknown";
   }
@@ -37,7 +39,7 @@ std::string LettersOf(const std::vector<std::string> &table) {
       ADD_FAILURE() << "fixture line does not parse: " << line;
       continue;
     }
-    AddMountToScan(mount, &scan);
+    AddMountToScan(mount, RoleOfMount(mount), &scan);
   }
   const DriveLetters letters = LettersOfScan(scan);
   EXPECT_EQ(letters.mask >> kDriveLetterCount, 0u) << "a bit past Z: is set";
@@ -197,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, VolumeScanTest, testing::ValuesIn(kScanCases),
                          });
 
 // Where a mount sits decides whether its filesystem is a user's drive or the system's own.
-TEST(MountShowsVolume, SystemLocationsTakeNoLetter) {
+TEST(RoleOfMount, SystemLocationsTakeNoLetter) {
   const struct {
     const char *mount_point;
     bool drive;
@@ -249,7 +251,7 @@ TEST(MountShowsVolume, SystemLocationsTakeNoLetter) {
     std::string line = Mount("0:90", "/", c.mount_point, "tmpfs");
     MountEntry mount;
     ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
-    EXPECT_EQ(MountShowsVolume(mount), c.drive) << c.mount_point;
+    EXPECT_EQ(RoleOfMount(mount) != MountRole::kNone, c.drive) << c.mount_point;
   }
 }
 

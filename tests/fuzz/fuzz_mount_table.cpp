@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(Within(field, line, line_end));
       }
       root_seen = root_seen || mount.mount_point == "/";
-      AddMountToScan(mount, &scan);
+      AddMountToScan(mount, RoleOfMount(mount), &scan);
     }
   });
   const DriveLetters letters = LettersOfScan(scan);
