@@ -35,11 +35,12 @@ constexpr LocationRule kLocationRules[] = {
     {"/lib32", Reach::kTree, true},
     {"/lib64", Reach::kTree, true},
     {"/libx32", Reach::kTree, true},
-    {"/live", Reach::kTree, true},          // a live session's system image
-    {"/mnt/.ix-apps", Reach::kTree, true},  // TrueNAS' apps and their container runtime
-    {"/mnt/wsl", Reach::kTree, true},       // WSL's shared state between distributions
-    {"/mnt/wslg", Reach::kTree, true},      // WSL's graphics system
-    {"/nix", Reach::kTree, true},           // Nix's package store
+    {"/live", Reach::kTree, true},            // a live session's system image
+    {"/mnt/.ix-apps", Reach::kTree, true},    // TrueNAS' apps and their container runtime
+    {"/mnt/chromeos", Reach::kFolder, true},  // ChromeOS' folder of the shares it lends Linux
+    {"/mnt/wsl", Reach::kTree, true},         // WSL's shared state between distributions
+    {"/mnt/wslg", Reach::kTree, true},        // WSL's graphics system
+    {"/nix", Reach::kTree, true},             // Nix's package store
     {"/opt/google/cros-containers", Reach::kTree, true},  // ChromeOS' tools for its container
     {"/ostree", Reach::kTree, true},                      // an ostree system's deployments
     {"/overlay", Reach::kTree, true},  // the writable layer of an overlay root (OpenWrt)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,12 @@ class BlockDeviceTest : public testing::Test {
 
   const char *Root() const {
     return root_.c_str();
+  }
+
+  // Lists a drive in class/block with its dev file, as the kernel does.
+  void ListDrive(const std::string &name, const std::string &number) {
+    Write("/devices/drives/" + name + "/dev", number + "\n");
+    Link("/class/block/" + name, "/devices/drives/" + name);
   }
 
   DeviceFacts Facts(unsigned major, unsigned minor) {
@@ -158,6 +165,43 @@ TEST_F(BlockDeviceTest, LooksUpDevicesByName) {
   for (const FactsCase &c : cases) {
     ExpectFacts(ReadNamedDeviceFacts(Root(), c.name), c);
   }
+}
+
+// Optical drives take letters in the kernel's order of their names, whatever order the folder
+// lists them in; names that only start like a drive's are other devices.
+TEST_F(BlockDeviceTest, ListsOpticalAndFloppyDrivesInTheirNumbersOrder) {
+  for (const auto &[name, number] : {std::pair{"sr10", "11:10"},
+                                     {"sr2", "11:2"},
+                                     {"fd1", "2:1"},
+                                     {"sr0", "11:0"},
+                                     {"sr1", "11:1"},
+                                     {"fd0", "2:0"},
+                                     {"srx", "11:99"},
+                                     {"sr", "11:98"},
+                                     {"fd0p1", "2:9"},
+                                     {"sr3", "11:3"}}) {
+    ListDrive(name, number);
+  }
+  const std::string no_dev_file = std::string(Root()) + "/devices/drives/sr4";
+  ASSERT_EQ(std::system(("mkdir -p '" + no_dev_file + "'").c_str()), 0);
+  ASSERT_EQ(symlink(no_dev_file.c_str(), (std::string(Root()) + "/class/block/sr4").c_str()), 0);
+
+  const MediaDrives drives = ListMediaDrives(Root());
+  std::string optical;
+  for (int i = 0; i < drives.optical_count; ++i) {
+    optical += " " + std::to_string(drives.optical[i].major) + ":" +
+               std::to_string(drives.optical[i].minor);
+  }
+  EXPECT_EQ(optical, " 11:0 11:1 11:2 11:3 11:10");
+  ASSERT_EQ(drives.floppy_count, 2);
+  EXPECT_EQ(drives.floppy[0].minor, 0u);
+  EXPECT_EQ(drives.floppy[1].minor, 1u);
+}
+
+TEST(ListMediaDrives, NoneWithoutSysfs) {
+  const MediaDrives drives = ListMediaDrives("/nonexistent/sys");
+  EXPECT_EQ(drives.optical_count, 0);
+  EXPECT_EQ(drives.floppy_count, 0);
 }
 
 TEST(ReadDeviceFacts, WithoutSysfsADeviceNumberIsStillABlockDevice) {

@@ -77,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Local filesystems without a device of their own.
         KindCase{"overlay", kNoDevice, DRIVE_FIXED}, KindCase{"zfs", kNoDevice, DRIVE_FIXED},
         KindCase{"btrfs", kNoDevice, DRIVE_FIXED}, KindCase{"squashfs", kNoDevice, DRIVE_FIXED},
+        // Flash filesystems on raw flash, and unions of local disks.
+        KindCase{"ubifs", kNoDevice, DRIVE_FIXED}, KindCase{"jffs2", kNoDevice, DRIVE_FIXED},
+        KindCase{"fuse.mergerfs", kNoDevice, DRIVE_FIXED},
+        KindCase{"fuse.shfs", kNoDevice, DRIVE_FIXED},
+        // The kernel's initial RAM filesystem, and an automount point nothing is mounted on.
+        KindCase{"rootfs", kNoDevice, DRIVE_RAMDISK}, KindCase{"autofs", kNoDevice, DRIVE_UNKNOWN},
         // Nothing to tell the kind by.
         KindCase{"fuse.someday", kNoDevice, DRIVE_UNKNOWN},
         KindCase{"fuse.someday", kRemovableDisk, DRIVE_REMOVABLE},

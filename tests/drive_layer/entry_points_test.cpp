@@ -97,6 +97,7 @@ struct EntryCase {
   const char *table;
   std::vector<Step> steps;
   bool stat_root_works = false;
+  bool optical_drive = false;  // sysfs lists an optical drive, sr0
 };
 
 void PrintTo(const EntryCase &c, std::ostream *os) {
@@ -135,6 +136,23 @@ std::string Table(const std::string &name) {
     }
     return table;
   }
+  if (name == "disc in the drive") {
+    return root + Line("11:0", "/", "/media/u/DISC", "iso9660", "/dev/sr0") + data;
+  }
+  if (name == "disc ejected") {
+    return root + data;
+  }
+  // The filesystem mounted over an automount point names it as its parent.
+  const std::string automount = "40 1 0:40 / /data rw - autofs systemd-1 rw,fd=44,pgrp=1,direct\n";
+  if (name == "automount") {
+    return root + automount + ram;
+  }
+  if (name == "automount in use") {
+    return root + automount + ram + "90 40 8:17 / /data rw - ext4 /dev/sdb1 rw\n";
+  }
+  if (name == "automount gone") {
+    return root + ram;
+  }
   if (name == "no root") {
     return data + ram;
   }
@@ -159,6 +177,15 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
     Device("pci/block/sdb", "sdb", 8, 16, "disk", "1");
     Device("pci/block/sdb/sdb1", "sdb1", 8, 17, "partition", nullptr);
     Device("floppy/block/fd0", "fd0", 2, 0, "disk", "1");
+    Device("ata/block/sr0", "sr0", 11, 0, "disk", "1");
+    if (GetParam().optical_drive) {
+      ASSERT_EQ(mkdir((root_ + "/sys/class").c_str(), 0755), 0);
+      ASSERT_EQ(mkdir((root_ + "/sys/class/block").c_str(), 0755), 0);
+      ASSERT_EQ(symlink((root_ + "/sys/devices/ata/block/sr0").c_str(),
+                        (root_ + "/sys/class/block/sr0").c_str()),
+                0);
+      std::ofstream(root_ + "/sys/devices/ata/block/sr0/dev") << "11:0\n";
+    }
 
     faults =
         Faults{root_ + "/mountinfo", 0, 0, 0, false, -1, GetParam().stat_root_works, makedev(8, 1)};
@@ -301,6 +328,25 @@ const EntryCase kCases[] = {
      {Drives(kBasic), Type("C:", DRIVE_FIXED), Type("D:", DRIVE_REMOVABLE), Rewrite("no root"),
       Type("C:", DRIVE_FIXED)},
      true},
+    // A drive is there with a disc or none: its letter stays when the disc goes, and the
+    // disc answers through it rather than taking a letter of its own.
+    {"DriveStaysWhenItsDiscIsEjected",
+     "disc in the drive",
+     {Drives(Bit('C') | Bit('D') | Bit('E')), Type("D:", DRIVE_CDROM), Type("E:", DRIVE_REMOVABLE),
+      Rewrite("disc ejected"), Type("D:", DRIVE_CDROM), Type("E:", DRIVE_REMOVABLE),
+      Drives(Bit('C') | Bit('D') | Bit('E')), Type("D:", DRIVE_CDROM)},
+     false,
+     true},
+    // An automount point keeps its letter whether or not something is mounted over it, and
+    // what is mounted over it answers through that letter; gone, the letter is gone.
+    {"AutomountKeepsItsLetter",
+     "automount",
+     {Drives(Bit('C') | Bit('D') | Bit('E')), Type("D:", DRIVE_UNKNOWN),
+      Rewrite("automount in use"), Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_RAMDISK),
+      Drives(Bit('C') | Bit('D') | Bit('E')), Type("D:", DRIVE_REMOVABLE),
+      // Expired, it keeps the letter, and the snapshot's type.
+      Rewrite("automount"), Type("D:", DRIVE_REMOVABLE), Rewrite("automount gone"),
+      Type("D:", DRIVE_NO_ROOT_DIR), Type("E:", DRIVE_RAMDISK)}},
     {"NoMountAtRootAndNoStat",
      "no root",
      {Drives(Bit('D') | Bit('E')), Type("C:", DRIVE_NO_ROOT_DIR)}},

@@ -1,6 +1,8 @@
 // Which mounts of a table become volumes, and the letters they get.
 #include "volume_scan.h"
 
+#include "system_location.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -246,12 +248,158 @@ TEST(RoleOfMount, SystemLocationsTakeNoLetter) {
       {"/sys/fs/cgroup", false},
       {"/dev/shm", false},
       {"/devel", true},
+      // The operating system's own tree, which on Windows lives on C:.
+      {"/usr", false},
+      {"/usr/lib/wsl/drivers", false},
+      {"/usr/lib/modules/6.6.36-microsoft-standard-WSL2", false},
+      {"/usr/local", false},
+      {"/usrdata", true},
+      {"/etc", false},
+      {"/etc/pve", false},
+      {"/lib/modules", false},
+      {"/lib/live/mount/rootfs/filesystem.squashfs", false},
+      {"/library", true},
+      {"/lib64", false},
+      {"/bin", false},
+      {"/sbin", false},
+      {"/nix/store", false},
+      // The system's state folders themselves, but not what is mounted below them.
+      {"/var", false},
+      {"/var/log", false},
+      {"/var/cache", false},
+      {"/var/spool", false},
+      {"/var/volatile", false},
+      {"/var/log/archive", true},
+      {"/var/lib/postgresql", true},
+      {"/var/www", true},
+      {"/var/run", false},
+      {"/var/run/netns/cni-1", false},
+      // WSL's plumbing; its Windows drives are drives.
+      {"/mnt/wsl", false},
+      {"/mnt/wsl/docker-desktop/cli-tools", false},
+      {"/mnt/wslg", false},
+      {"/mnt/wslg/distro", false},
+      {"/mnt/c", true},
+      {"/mnt/wsldata", true},
+      // Image-based, live and ChromeOS systems' own layers and tools.
+      {"/sysroot/ostree/deploy/fedora/var", false},
+      {"/ostree", false},
+      {"/rofs", false},
+      {"/cow", false},
+      {"/live/medium", false},
+      {"/rom", false},
+      {"/overlay", false},
+      {"/overlays", true},
+      {"/opt/google/cros-containers", false},
+      {"/opt/google", true},
+      {"/mnt/chromeos", false},
+      {"/mnt/chromeos/MyFiles", true},
+      {"/esp", false},
+      // Appliances' container machinery.
+      {"/var/snap/microk8s/common/var/lib/kubelet", false},
+      {"/var/snap/microk8s-extra", true},
+      {"/mnt/.ix-apps/docker", false},
+      {"/mnt/tank", true},
   };
   for (const auto &c : cases) {
     std::string line = Mount("0:90", "/", c.mount_point, "tmpfs");
     MountEntry mount;
     ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
     EXPECT_EQ(RoleOfMount(mount) != MountRole::kNone, c.drive) << c.mount_point;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A filesystem mounted over an automount point takes the point's letter even when every other
+// letter is taken, so the scan that stops reading lines once it is full still reads it.
+TEST(ScanMountLine, MountOverAnAutomountCountsWithEveryLetterTaken) {
+  std::vector<std::string> table = {
+      Mount("254:0", "/", "/", "ext4"),
+      "40 1 0:40 / /data rw - autofs systemd-1 rw,fd=44,pgrp=1,direct",
+  };
+  table = WithMemoryMounts(table, kOtherCapacity);
+  table.push_back("90 40 8:17 / /data rw - ext4 /dev/sdb1 rw");
+  VolumeScan scan{};
+  for (std::string &line : table) {
+    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
+  }
+  const DriveLetters letters = LettersOfScan(scan);
+  EXPECT_EQ(letters.volumes['D' - 'A'].major, 8u);
+  EXPECT_EQ(letters.volumes['D' - 'A'].minor, 17u);
+  EXPECT_EQ(letters.volumes['D' - 'A'].automount_id, 40u);
+}
+
+// Container runtimes' mounts are known by the shape of their paths wherever their state lives;
+// folders that merely look alike are a user's.
+TEST(HasMachineryShape, FindsRuntimesWhereverTheirStateLives) {
+  const std::string id(64, 'a');
+  const std::string short_id = "cafe";
+  const struct {
+    std::string mount_point;
+    bool machinery;
+  } cases[] = {
+      {"/srv/docker/overlay2/" + id + "/merged", true},
+      {"/srv/docker/overlay2/" + id + "-init/merged", true},
+      {"/data/containers/storage/overlay/" + id + "/merged", true},
+      {"/data/containers/storage/overlay-containers/" + id + "/userdata/shm", true},
+      {"/srv/docker/containers/" + id + "/mounts/shm", true},
+      {"/data/containerd/io.containerd.runtime.v2.task/k8s.io/" + id + "/rootfs", true},
+      {"/data/containerd/io.containerd.runtime.v1.linux/moby/" + id + "/rootfs", true},
+      {"/data/containerd/io.containerd.grpc.v1.cri/sandboxes/" + id + "/shm", true},
+      {"/data/kubelet/pods/0c2d4e6f-8a1b-4c3d-9e5f-a7b9c1d3e5f7/volumes/x~secret/token", true},
+      // Look-alikes: a short or non-hex name, a folder missing, another name at the end.
+      {"/srv/docker/overlay2/" + short_id + "/merged", false},
+      {"/srv/overlay2/site/merged", false},
+      {"/srv/overlay2/" + id, false},
+      {"/srv/overlay2/" + id + "/mergedx", false},
+      {"/srv/xoverlay2/" + id + "/merged", false},
+      {"/home/u/kubelet/pods/notes", false},
+      {"/home/u/kubelet/pods/0c2d4e6f-8a1b-4c3d-9e5f-a7b9c1d3e5f7x", false},
+      {"/data/io.containerd.runtime.v2.task/k8s.io/rootfs", false},
+      {"/srv/containers/" + id + "/mounts", false},
+      {"/srv/containers/" + id.substr(0, 31) + "/mounts/shm", false},
+      {"/", false},
+      {"", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(HasMachineryShape(c.mount_point), c.machinery) << c.mount_point;
+  }
+}
+
+// What a line is to the letters, from its type, source and options where the place leaves it
+// open.
+TEST(RoleOfMount, FollowsTheTypeSourceAndOptions) {
+  const struct {
+    const char *point;
+    const char *type;
+    const char *source;
+    const char *options;
+    MountRole role;
+  } cases[] = {
+      {"/data", "autofs", "systemd-1", "rw,fd=44,pgrp=1,timeout=0,minproto=5,maxproto=5,direct",
+       MountRole::kAutomount},
+      {"/data", "autofs", "systemd-1", "rw,fd=44,pgrp=1,direct,pipe_ino=15551",
+       MountRole::kAutomount},
+      {"/home", "autofs", "/etc/auto.home", "rw,fd=7,pgrp=1203,timeout=300,indirect",
+       MountRole::kNone},
+      {"/net", "autofs", "-hosts", "rw,fd=7,pgrp=1203,timeout=300,directory", MountRole::kNone},
+      {"/srv/data", "autofs", "/etc/auto.srv", "rw,fd=9,offset", MountRole::kNone},
+      {"/media/base", "squashfs", "/dev/root", "ro", MountRole::kRootPart},
+      {"/media/base", "squashfs", "/dev/rootfs", "ro", MountRole::kVolume},
+      {"/", "ext4", "/dev/root", "rw", MountRole::kRoot},
+      {"/sysroot", "xfs", "/dev/vda4", "ro", MountRole::kRootPart},
+      {"/sysroot/ostree/deploy/fcos/var", "xfs", "/dev/vda4", "rw", MountRole::kNone},
+      {"/home/u/view", "fuse.bindfs", "/srv/share", "rw", MountRole::kNone},
+      {"/mnt/user", "fuse.shfs", "shfs", "rw", MountRole::kVolume},
+  };
+  for (const auto &c : cases) {
+    std::string line = Mount("0:90", "/", c.point, c.type, c.options, c.source);
+    MountEntry mount;
+    ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
+    EXPECT_EQ(RoleOfMount(mount), c.role) << line;
   }
 }
 
