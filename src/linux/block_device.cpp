@@ -1,6 +1,5 @@
 #include "block_device.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <climits>
@@ -12,9 +11,20 @@
 
 namespace {
 
-// Stacked devices (LVM on LUKS on RAID, say) are seldom more than a few deep; the bound also
-// keeps a looping tree from recursing without end.
+// Stacked devices (LVM on LUKS on RAID, say) are seldom more than a few deep, nor built on
+// more than a few devices each; the bounds also keep a looping tree from recursing without end.
 constexpr int kMaxStackDepth = 8;
+constexpr int kMaxStackBreadth = 16;
+
+// The walk of the devices beneath a stacked one, which is removable when any of them is.
+struct StackWalk {
+  const char *folder;  // the slaves/ folder listed
+  int depth;           // of the devices in it
+  bool removable;
+};
+
+DeviceFacts FactsOfBlockFolder(const char *dir, int depth);
+void VisitDeviceBeneath(const char *name, void *context);
 
 // The kernel's fixed device numbers, for when sysfs cannot be read.
 constexpr unsigned kRamMajor = 1;
@@ -32,7 +42,7 @@ bool ReadSmallFile(const char *dir, const char *name, char *buffer, std::size_t 
     return false;
   }
   const ssize_t got = ReadRetrying(fd, buffer, size - 1);
-  close(fd);
+  CloseFile(fd);
   if (got < 0) {
     return false;
   }
@@ -86,25 +96,28 @@ DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
 
   // Device-mapper and md devices list what they are built on under slaves/.
   char slaves[PATH_MAX];
-  DIR *listing = nullptr;
-  if (depth < kMaxStackDepth &&
-      std::snprintf(slaves, sizeof slaves, "%s/slaves", dir) < static_cast<int>(sizeof slaves)) {
-    listing = opendir(slaves);
-  }
-  if (listing == nullptr) {
+  if (depth >= kMaxStackDepth ||
+      std::snprintf(slaves, sizeof slaves, "%s/slaves", dir) >= static_cast<int>(sizeof slaves)) {
     return facts;
   }
-  while (const dirent *entry = readdir(listing)) {
-    char beneath[PATH_MAX];
-    if (entry->d_name[0] == '.' ||
-        std::snprintf(beneath, sizeof beneath, "%s/%s", slaves, entry->d_name) >=
-            static_cast<int>(sizeof beneath)) {
-      continue;
-    }
-    facts.removable = facts.removable || FactsOfBlockFolder(beneath, depth + 1).removable;
+  const int listing = OpenFolder(slaves);
+  if (listing < 0) {
+    return facts;
   }
-  closedir(listing);
+  StackWalk walk{slaves, depth + 1, false};
+  ForEachDirectoryEntry(listing, kMaxStackBreadth, VisitDeviceBeneath, &walk);
+  CloseFile(listing);
+  facts.removable = facts.removable || walk.removable;
   return facts;
+}
+
+void VisitDeviceBeneath(const char *name, void *context) {
+  StackWalk *walk = static_cast<StackWalk *>(context);
+  char beneath[PATH_MAX];
+  if (!walk->removable && std::snprintf(beneath, sizeof beneath, "%s/%s", walk->folder, name) <
+                              static_cast<int>(sizeof beneath)) {
+    walk->removable = FactsOfBlockFolder(beneath, walk->depth).removable;
+  }
 }
 
 }  // namespace
@@ -183,41 +196,54 @@ void InsertInOrder(DriveDevice *list, long *numbers, int *count, int capacity, l
   numbers[at] = number;
 }
 
+// The drives found so far in class/block, with the numbers of their names for the order.
+struct DriveListing {
+  char folder[PATH_MAX];
+  MediaDrives drives;
+  long optical_numbers[kMediaDriveCapacity];
+  long floppy_numbers[2];
+};
+
+// A machine has far fewer block devices than this; it bounds the listing of a folder that is
+// not what it should be.
+constexpr int kMaxBlockDevices = 100000;
+
+void VisitBlockDevice(const char *name, void *context) {
+  DriveListing *listing = static_cast<DriveListing *>(context);
+  const long optical = DriveNumber(name, "sr");
+  const long floppy = DriveNumber(name, "fd");
+  char dir[PATH_MAX];
+  DriveDevice device;
+  if ((optical < 0 && floppy < 0) ||
+      std::snprintf(dir, sizeof dir, "%s/%s", listing->folder, name) >=
+          static_cast<int>(sizeof dir) ||
+      !ReadDeviceNumber(dir, &device)) {
+    return;
+  }
+  MediaDrives &drives = listing->drives;
+  if (optical >= 0) {
+    InsertInOrder(drives.optical, listing->optical_numbers, &drives.optical_count,
+                  kMediaDriveCapacity, optical, device);
+  } else {
+    InsertInOrder(drives.floppy, listing->floppy_numbers, &drives.floppy_count, 2, floppy, device);
+  }
+}
+
 }  // namespace
 
 MediaDrives ListMediaDrives(const char *sys_root) {
-  MediaDrives drives{};
-  char folder[PATH_MAX];
-  if (std::snprintf(folder, sizeof folder, "%s/class/block", sys_root) >=
-      static_cast<int>(sizeof folder)) {
-    return drives;
+  DriveListing listing{{}, {}, {}, {}};
+  if (std::snprintf(listing.folder, sizeof listing.folder, "%s/class/block", sys_root) >=
+      static_cast<int>(sizeof listing.folder)) {
+    return listing.drives;
   }
-  DIR *listing = opendir(folder);
-  if (listing == nullptr) {
-    return drives;
+  const int fd = OpenFolder(listing.folder);
+  if (fd < 0) {
+    return listing.drives;
   }
-  long optical_numbers[kMediaDriveCapacity];
-  long floppy_numbers[2];
-  while (const dirent *entry = readdir(listing)) {
-    const long optical = DriveNumber(entry->d_name, "sr");
-    const long floppy = DriveNumber(entry->d_name, "fd");
-    char dir[PATH_MAX];
-    DriveDevice device;
-    if ((optical < 0 && floppy < 0) ||
-        std::snprintf(dir, sizeof dir, "%s/%s", folder, entry->d_name) >=
-            static_cast<int>(sizeof dir) ||
-        !ReadDeviceNumber(dir, &device)) {
-      continue;
-    }
-    if (optical >= 0) {
-      InsertInOrder(drives.optical, optical_numbers, &drives.optical_count, kMediaDriveCapacity,
-                    optical, device);
-    } else {
-      InsertInOrder(drives.floppy, floppy_numbers, &drives.floppy_count, 2, floppy, device);
-    }
-  }
-  closedir(listing);
-  return drives;
+  ForEachDirectoryEntry(fd, kMaxBlockDevices, VisitBlockDevice, &listing);
+  CloseFile(fd);
+  return listing.drives;
 }
 
 bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]) {

@@ -130,7 +130,7 @@ UINT TypeOfLetter(int index, const Volume &volume) {
 
 void UseDriveSystem(const DriveSystem *system) {
   if (snapshot.table_fd >= 0) {
-    close(snapshot.table_fd);
+    CloseFile(snapshot.table_fd);
   }
   snapshot = kNoSnapshot;
   SelectSystem(system);
@@ -145,7 +145,7 @@ DWORD GetLogicalDrives(void) {
   }
   TableChanged();  // clears a change already flagged: the read below sees it
 
-  VolumeScan scan{};
+  VolumeScan scan;
   scan.drives = ListMediaDrives(CurrentSystem().sys_root);
   const int error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);
   if (error != 0) {

@@ -1,6 +1,7 @@
 // The paths and system calls the drive layer uses, kept behind one table the way a VFS keeps
-// an operating system behind its methods. The program uses the real system; tests point the
-// table at fixture files and folders, or at calls that fail on cue.
+// an operating system behind its methods: every call the layer makes to the system goes
+// through it. The program uses the real system; tests select a table of their own (with
+// UseDriveSystem) that points at fixture files and folders, or at calls that fail on cue.
 #pragma once
 
 #include <poll.h>
@@ -13,25 +14,41 @@ struct DriveSystem {
   const char *mount_table;  // this process's mount table
   const char *sys_root;     // where sysfs is mounted
   int (*open)(const char *path, int flags);
+  int (*close)(int fd);
   ssize_t (*read)(int fd, void *buffer, std::size_t size);
+  // Reads a folder's entries as the kernel's getdents64 does.
+  ssize_t (*read_directory)(int fd, void *buffer, std::size_t size);
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*poll)(pollfd *fds, nfds_t count, int timeout);
   int (*stat)(const char *path, struct stat *status);
+  int (*fstat)(int fd, struct stat *status);
+  // fcntl(fd, F_DUPFD_CLOEXEC, lowest): a copy of fd on the lowest free number from lowest up.
+  int (*duplicate_above)(int fd, int lowest);
 };
-
-// The running system: /proc/self/mountinfo, /sys and the kernel's own calls.
-extern const DriveSystem kRealSystem;
 
 // The system the layer uses now.
 const DriveSystem &CurrentSystem();
 
-// Makes the layer's parts use system from now on; nullptr selects the real one. The entry
-// points' UseDriveSystem also drops the snapshot taken from the system before.
+// Makes the layer's parts use system from now on; nullptr selects the real one. Only the entry
+// points' UseDriveSystem calls it, so that the snapshot of the system before goes with it.
 void SelectSystem(const DriveSystem *system);
 
-// Opens path for reading, close-on-exec. The descriptor is never 0, 1 or 2, so with a standard
-// stream closed a file the layer keeps open cannot stand in for it. -1 and errno on failure.
+// Opens path for reading, close-on-exec, retrying when a signal interrupts the open. The
+// descriptor is never 0, 1 or 2, so with a standard stream closed a file the layer keeps open
+// cannot stand in for it. -1 and errno on failure.
 int OpenForReading(const char *path);
+
+// The same for a folder, to list it with ForEachDirectoryEntry.
+int OpenFolder(const char *path);
+
+// close() through the drive system, keeping errno.
+void CloseFile(int fd);
 
 // read(), retried when a signal interrupts it.
 ssize_t ReadRetrying(int fd, void *buffer, std::size_t size);
+
+// Calls visit with the name of each entry of the folder open on fd but "." and "..", at most
+// limit of them, from reads into a buffer of its own. Returns 0, or the errno of a read that
+// failed.
+using DirectoryVisitor = void (*)(const char *name, void *context);
+int ForEachDirectoryEntry(int fd, int limit, DirectoryVisitor visit, void *context);

@@ -260,6 +260,10 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
 }
 
 void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
+  // A line left at its head has no tail to read a volume from.
+  if (role == MountRole::kNone || role == MountRole::kUndecided) {
+    return;
+  }
   const Volume volume = VolumeOfMount(mount);
   switch (role) {
     case MountRole::kNone:

@@ -63,20 +63,20 @@ constexpr int kRootPartCapacity = 4;
 // The volumes that may end up in D: to Z:, and room for those that turn out to be C:'s own.
 constexpr int kOtherCapacity = kOtherLetterCount + 1 + kRootPartCapacity + kRootLayerCapacity;
 
-// The mounts seen so far, reduced to what the letters need. Start from a zeroed VolumeScan,
-// with the drives sysfs lists filled in first.
+// The mounts seen so far, reduced to what the letters need, with the drives sysfs lists filled
+// in first. Only the counted part of each list is ever read, so a new scan clears nothing else.
 struct VolumeScan {
-  MediaDrives drives;
-  bool has_root;
+  MediaDrives drives{};
+  bool has_root = false;
   Volume root;
-  int root_part_count;
+  int root_part_count = 0;
   Volume root_parts[kRootPartCapacity];
-  int root_layer_count;  // the folders the root's overlay is made of, when it is one
+  int root_layer_count = 0;  // the folders the root's overlay is made of, when it is one
   char root_layers[kRootLayerCapacity][kKeptPathSize];
-  int floppy_count;
+  int floppy_count = 0;
   Volume floppies[kFloppyLetterCount];
-  int other_count;
-  int automount_count;  // of the others, how many are automount points
+  int other_count = 0;
+  int automount_count = 0;  // of the others, how many are automount points
   Volume others[kOtherCapacity];
   char other_mount_points[kOtherCapacity][kKeptPathSize];
 };

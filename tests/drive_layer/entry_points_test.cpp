@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "drives.h"
+#include "fixture_system.h"
 #include "kernel_api.h"
 
 namespace {
@@ -191,8 +192,11 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
         Faults{root_ + "/mountinfo", 0, 0, 0, false, -1, GetParam().stat_root_works, makedev(8, 1)};
     table_path_ = faults.table_path;
     sys_root_ = root_ + "/sys";
-    system_ = DriveSystem{
-        table_path_.c_str(), sys_root_.c_str(), FakeOpen, FakeRead, lseek, FakePoll, FakeStat};
+    system_ = FixtureSystem(table_path_.c_str(), sys_root_.c_str());
+    system_.open = FakeOpen;
+    system_.read = FakeRead;
+    system_.poll = FakePoll;
+    system_.stat = FakeStat;
     WriteTable(GetParam().table);
     UseDriveSystem(&system_);
   }

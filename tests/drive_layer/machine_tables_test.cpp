@@ -22,6 +22,7 @@
 
 #include "drive_type_name.h"
 #include "drives.h"
+#include "fixture_system.h"
 #include "kernel_api.h"
 
 namespace {
@@ -100,10 +101,6 @@ int NoChange(pollfd *fds, nfds_t count, int) {
 int NoStat(const char *, struct stat *) {
   errno = EACCES;
   return -1;
-}
-
-int OpenFile(const char *path, int flags) {
-  return open(path, flags);
 }
 
 void Shell(const std::string &command) {
@@ -191,7 +188,9 @@ class MachineTablesTest : public testing::TestWithParam<Machine> {
     for (const std::string &device : GetParam().devices) {
       AddDevice(sys_, device);
     }
-    system_ = DriveSystem{table_.c_str(), sys_.c_str(), OpenFile, read, lseek, NoChange, NoStat};
+    system_ = FixtureSystem(table_.c_str(), sys_.c_str());
+    system_.poll = NoChange;
+    system_.stat = NoStat;
     UseDriveSystem(&system_);
   }
 
