@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -16,38 +17,38 @@ namespace {
 constexpr int kMaxStackDepth = 8;
 constexpr int kMaxStackBreadth = 16;
 
-// The walk of the devices beneath a stacked one, which is removable when any of them is.
-struct StackWalk {
-  const char *folder;  // the slaves/ folder listed
-  int depth;           // of the devices in it
-  bool removable;
-};
-
 DeviceFacts FactsOfBlockFolder(const char *dir, int depth);
-void VisitDeviceBeneath(const char *name, void *context);
 
-// The kernel's fixed device numbers, for when sysfs cannot be read.
+// The kernel's fixed device numbers, for when sysfs has no folder for a device.
 constexpr unsigned kRamMajor = 1;
 constexpr unsigned kLoopMajor = 7;
 constexpr unsigned kScsiCdromMajor = 11;
 
-// Reads a small sysfs file into buffer as a NUL-terminated string; false when it cannot.
-bool ReadSmallFile(const char *dir, const char *name, char *buffer, std::size_t size) {
+// What became of a read of a sysfs fact. A fact that is absent is a fact too (no such
+// attribute, no such device, no sysfs at all); one that failed is unknown.
+enum class Fact { kRead, kAbsent, kFailed };
+
+Fact FactOfError(int error) {
+  return error == ENOENT || error == ENOTDIR ? Fact::kAbsent : Fact::kFailed;
+}
+
+// Reads a small sysfs file into buffer as a NUL-terminated string.
+Fact ReadSmallFile(const char *dir, const char *name, char *buffer, std::size_t size) {
   char path[PATH_MAX];
   if (std::snprintf(path, sizeof path, "%s/%s", dir, name) >= static_cast<int>(sizeof path)) {
-    return false;
+    return Fact::kFailed;
   }
   const int fd = OpenForReading(path);
   if (fd < 0) {
-    return false;
+    return FactOfError(errno);
   }
   const ssize_t got = ReadRetrying(fd, buffer, size - 1);
   CloseFile(fd);
   if (got < 0) {
-    return false;
+    return Fact::kFailed;
   }
   buffer[got] = '\0';
-  return true;
+  return Fact::kRead;
 }
 
 // The value of KEY= in a uevent file's text, or nothing.
@@ -56,13 +57,47 @@ std::string_view UeventValue(const char *uevent, std::string_view key) {
   return FindKeyValue(uevent, '\n', key, &value) ? value : std::string_view();
 }
 
+// The names a folder lists, read whole before any of them is followed, so that a walk holds
+// one descriptor at a time.
+struct FolderNames {
+  int count;
+  bool failed;  // a name did not fit, or the listing could not be read
+  char names[kMaxStackBreadth][kDeviceNameSize];
+};
+
+void KeepName(const char *name, void *context) {
+  FolderNames *folder = static_cast<FolderNames *>(context);
+  const std::size_t length = std::strlen(name);
+  if (length >= kDeviceNameSize) {
+    folder->failed = true;
+  } else if (folder->count < kMaxStackBreadth) {
+    std::memcpy(folder->names[folder->count++], name, length + 1);
+  }
+}
+
+// Lists path into names; false when there is no such folder.
+bool ListFolder(const char *path, FolderNames *names) {
+  names->count = 0;
+  names->failed = false;
+  const int fd = OpenFolder(path);
+  if (fd < 0) {
+    names->failed = FactOfError(errno) == Fact::kFailed;
+    return false;
+  }
+  names->failed = ForEachDirectoryEntry(fd, kMaxStackBreadth, KeepName, names) != 0;
+  CloseFile(fd);
+  return true;
+}
+
 // Facts of the block device whose sysfs folder is dir, following partitions to their disk
 // and stacked devices to the devices beneath them. is_block_device tells whether the folder
-// could be read.
+// is there; unreadable, whether a fact it has could not be read.
 DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
   DeviceFacts facts{};
   char uevent[512];
-  if (!ReadSmallFile(dir, "uevent", uevent, sizeof uevent)) {
+  const Fact event = ReadSmallFile(dir, "uevent", uevent, sizeof uevent);
+  if (event != Fact::kRead) {
+    facts.is_block_device = facts.unreadable = event == Fact::kFailed;
     return facts;
   }
   facts.is_block_device = true;
@@ -72,52 +107,62 @@ DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
   char disk_uevent[512];
   const char *disk_dir = dir;
   const char *disk_event = uevent;
-  if (UeventValue(uevent, "DEVTYPE") == "partition" &&
-      std::snprintf(disk, sizeof disk, "%s/..", dir) < static_cast<int>(sizeof disk) &&
-      ReadSmallFile(disk, "uevent", disk_uevent, sizeof disk_uevent)) {
-    disk_dir = disk;
-    disk_event = disk_uevent;
+  if (UeventValue(uevent, "DEVTYPE") == "partition") {
+    const Fact disk_fact =
+        std::snprintf(disk, sizeof disk, "%s/..", dir) < static_cast<int>(sizeof disk)
+            ? ReadSmallFile(disk, "uevent", disk_uevent, sizeof disk_uevent)
+            : Fact::kFailed;
+    if (disk_fact == Fact::kRead) {
+      disk_dir = disk;
+      disk_event = disk_uevent;
+    }
+    facts.unreadable = disk_fact == Fact::kFailed;
   }
 
   const std::string_view name = UeventValue(disk_event, "DEVNAME");
   char flag[8];
-  // device/type is a SCSI peripheral type (5: CD/DVD) or, for an mmc card, its kind.
+  // device/type is a SCSI peripheral type (5: CD/DVD) or, for an mmc card, its kind; the
+  // longest, "SDcombo" (an SD card with an SDIO function), fills the buffer.
   char device_type[8];
-  const bool has_type = ReadSmallFile(disk_dir, "device/type", device_type, sizeof device_type);
+  const Fact type = ReadSmallFile(disk_dir, "device/type", device_type, sizeof device_type);
+  const bool has_type = type == Fact::kRead;
+  const std::string_view type_text = has_type ? device_type : "";
   // An SD card in a reader is removable media, though the kernel leaves the flag clear.
   const bool sd_card =
-      StartsWith(name, "mmcblk") && has_type && std::strcmp(device_type, "SD\n") == 0;
+      StartsWith(name, "mmcblk") && (type_text == "SD\n" || StartsWith(type_text, "SDcombo"));
+  const Fact removable = ReadSmallFile(disk_dir, "removable", flag, sizeof flag);
   // A floppy's disk is removable media whatever its flag says.
-  facts.removable = sd_card || StartsWith(name, "fd") ||
-                    (ReadSmallFile(disk_dir, "removable", flag, sizeof flag) && flag[0] == '1');
-  facts.optical = StartsWith(name, "sr") || (has_type && std::strcmp(device_type, "5\n") == 0);
+  facts.removable =
+      sd_card || StartsWith(name, "fd") || (removable == Fact::kRead && flag[0] == '1');
+  facts.optical = StartsWith(name, "sr") || type_text == "5\n";
   facts.memory = StartsWith(name, "ram") || StartsWith(name, "zram");
   facts.loop = StartsWith(name, "loop");
+  facts.unreadable = facts.unreadable || type == Fact::kFailed || removable == Fact::kFailed;
 
   // Device-mapper and md devices list what they are built on under slaves/.
   char slaves[PATH_MAX];
+  FolderNames beneath;
   if (depth >= kMaxStackDepth ||
       std::snprintf(slaves, sizeof slaves, "%s/slaves", dir) >= static_cast<int>(sizeof slaves)) {
     return facts;
   }
-  const int listing = OpenFolder(slaves);
-  if (listing < 0) {
+  if (!ListFolder(slaves, &beneath)) {
+    facts.unreadable = facts.unreadable || beneath.failed;
     return facts;
   }
-  StackWalk walk{slaves, depth + 1, false};
-  ForEachDirectoryEntry(listing, kMaxStackBreadth, VisitDeviceBeneath, &walk);
-  CloseFile(listing);
-  facts.removable = facts.removable || walk.removable;
-  return facts;
-}
-
-void VisitDeviceBeneath(const char *name, void *context) {
-  StackWalk *walk = static_cast<StackWalk *>(context);
-  char beneath[PATH_MAX];
-  if (!walk->removable && std::snprintf(beneath, sizeof beneath, "%s/%s", walk->folder, name) <
-                              static_cast<int>(sizeof beneath)) {
-    walk->removable = FactsOfBlockFolder(beneath, walk->depth).removable;
+  facts.unreadable = facts.unreadable || beneath.failed;
+  for (int i = 0; i < beneath.count && !facts.removable; ++i) {
+    char below[PATH_MAX];
+    if (std::snprintf(below, sizeof below, "%s/%s", slaves, beneath.names[i]) >=
+        static_cast<int>(sizeof below)) {
+      facts.unreadable = true;
+      continue;
+    }
+    const DeviceFacts under = FactsOfBlockFolder(below, depth + 1);
+    facts.removable = under.removable;
+    facts.unreadable = facts.unreadable || under.unreadable;
   }
+  return facts;
 }
 
 }  // namespace
@@ -173,7 +218,7 @@ bool ReadDeviceNumber(const char *dir, DriveDevice *device) {
   char text[32];
   unsigned major;
   unsigned minor;
-  if (!ReadSmallFile(dir, "dev", text, sizeof text) ||
+  if (ReadSmallFile(dir, "dev", text, sizeof text) != Fact::kRead ||
       std::sscanf(text, "%u:%u", &major, &minor) != 2) {
     return false;
   }
@@ -181,27 +226,31 @@ bool ReadDeviceNumber(const char *dir, DriveDevice *device) {
   return true;
 }
 
+// A drive class/block lists, by the number of its name.
+struct FoundDrive {
+  long number;
+  char name[kDeviceNameSize];
+};
+
 // Inserts a drive into list, kept in the order of the drives' numbers.
-void InsertInOrder(DriveDevice *list, long *numbers, int *count, int capacity, long number,
-                   const DriveDevice &device) {
-  if (*count == capacity && number >= numbers[capacity - 1]) {
+void InsertInOrder(FoundDrive *list, int *count, int capacity, long number, const char *name) {
+  if (std::strlen(name) >= kDeviceNameSize ||
+      (*count == capacity && number >= list[capacity - 1].number)) {
     return;
   }
   int at = *count < capacity ? (*count)++ : capacity - 1;
-  for (; at > 0 && numbers[at - 1] > number; --at) {
+  for (; at > 0 && list[at - 1].number > number; --at) {
     list[at] = list[at - 1];
-    numbers[at] = numbers[at - 1];
   }
-  list[at] = device;
-  numbers[at] = number;
+  list[at].number = number;
+  std::strcpy(list[at].name, name);
 }
 
-// The drives found so far in class/block, with the numbers of their names for the order.
 struct DriveListing {
-  char folder[PATH_MAX];
-  MediaDrives drives;
-  long optical_numbers[kMediaDriveCapacity];
-  long floppy_numbers[2];
+  int optical_count;
+  FoundDrive optical[kMediaDriveCapacity];
+  int floppy_count;
+  FoundDrive floppy[2];
 };
 
 // A machine has far fewer block devices than this; it bounds the listing of a folder that is
@@ -212,38 +261,50 @@ void VisitBlockDevice(const char *name, void *context) {
   DriveListing *listing = static_cast<DriveListing *>(context);
   const long optical = DriveNumber(name, "sr");
   const long floppy = DriveNumber(name, "fd");
-  char dir[PATH_MAX];
-  DriveDevice device;
-  if ((optical < 0 && floppy < 0) ||
-      std::snprintf(dir, sizeof dir, "%s/%s", listing->folder, name) >=
-          static_cast<int>(sizeof dir) ||
-      !ReadDeviceNumber(dir, &device)) {
-    return;
-  }
-  MediaDrives &drives = listing->drives;
   if (optical >= 0) {
-    InsertInOrder(drives.optical, listing->optical_numbers, &drives.optical_count,
-                  kMediaDriveCapacity, optical, device);
-  } else {
-    InsertInOrder(drives.floppy, listing->floppy_numbers, &drives.floppy_count, 2, floppy, device);
+    InsertInOrder(listing->optical, &listing->optical_count, kMediaDriveCapacity, optical, name);
+  } else if (floppy >= 0) {
+    InsertInOrder(listing->floppy, &listing->floppy_count, 2, floppy, name);
   }
+}
+
+// Reads the device numbers of the drives found; one whose dev file cannot be read is left out.
+int DevicesOfDrives(const char *folder, const FoundDrive *found, int count, DriveDevice *devices) {
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    char dir[PATH_MAX];
+    if (std::snprintf(dir, sizeof dir, "%s/%s", folder, found[i].name) <
+            static_cast<int>(sizeof dir) &&
+        ReadDeviceNumber(dir, &devices[kept])) {
+      ++kept;
+    }
+  }
+  return kept;
 }
 
 }  // namespace
 
 MediaDrives ListMediaDrives(const char *sys_root) {
-  DriveListing listing{{}, {}, {}, {}};
-  if (std::snprintf(listing.folder, sizeof listing.folder, "%s/class/block", sys_root) >=
-      static_cast<int>(sizeof listing.folder)) {
-    return listing.drives;
+  MediaDrives drives{};
+  char folder[PATH_MAX];
+  if (std::snprintf(folder, sizeof folder, "%s/class/block", sys_root) >=
+      static_cast<int>(sizeof folder)) {
+    return drives;
   }
-  const int fd = OpenFolder(listing.folder);
+  const int fd = OpenFolder(folder);
   if (fd < 0) {
-    return listing.drives;
+    return drives;
   }
+  // The names first, then each drive's number, so that one descriptor is open at a time.
+  DriveListing listing;
+  listing.optical_count = listing.floppy_count = 0;
   ForEachDirectoryEntry(fd, kMaxBlockDevices, VisitBlockDevice, &listing);
   CloseFile(fd);
-  return listing.drives;
+  drives.optical_count =
+      DevicesOfDrives(folder, listing.optical, listing.optical_count, drives.optical);
+  drives.floppy_count =
+      DevicesOfDrives(folder, listing.floppy, listing.floppy_count, drives.floppy);
+  return drives;
 }
 
 bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]) {

@@ -139,22 +139,28 @@ UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {
       return DRIVE_REMOTE;
     case FsKind::kMemory:
       return DRIVE_RAMDISK;
-    case FsKind::kDisc:
-      // A disc format is a CD where Windows would show one: in an optical drive, or as a
-      // mounted image. Written to a stick or a disk, it is that stick or disk.
-      if (device.optical) {
-        return DRIVE_CDROM;
-      }
-      if (device.removable) {
-        return DRIVE_REMOVABLE;
-      }
-      return device.loop || !device.is_block_device ? DRIVE_CDROM : DRIVE_FIXED;
     case FsKind::kAutomount:
       return DRIVE_UNKNOWN;  // nothing is mounted over it yet
+    case FsKind::kDisc:
     case FsKind::kLocal:
     case FsKind::kDisk:
     case FsKind::kUnknown:
       break;
+  }
+  // The device decides the rest; when its facts could not be read, nothing does.
+  if (device.unreadable) {
+    return DRIVE_UNKNOWN;
+  }
+  if (kind == FsKind::kDisc) {
+    // A disc format is a CD where Windows would show one: in an optical drive, or as a
+    // mounted image. Written to a stick or a disk, it is that stick or disk.
+    if (device.optical) {
+      return DRIVE_CDROM;
+    }
+    if (device.removable) {
+      return DRIVE_REMOVABLE;
+    }
+    return device.loop || !device.is_block_device ? DRIVE_CDROM : DRIVE_FIXED;
   }
   if (!device.is_block_device) {
     return kind == FsKind::kUnknown ? DRIVE_UNKNOWN : DRIVE_FIXED;

@@ -26,6 +26,7 @@ struct DeviceFacts {
   bool optical;          // an optical drive
   bool memory;           // a RAM block device (ram, zram)
   bool loop;             // a loop device: a disk image file
+  bool unreadable;       // a fact sysfs has could not be read, so none of these can be trusted
 };
 
 // The drive type of a volume, from its filesystem's kind and its device's facts.

@@ -60,11 +60,25 @@ void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context)
   }
 }
 
+// Opens the table once and keeps it. Anything but a regular file there (a FIFO, a device)
+// could block or never end, so it is an error; the open itself does not wait for a FIFO.
 bool OpenTable() {
-  if (snapshot.table_fd < 0) {
-    snapshot.table_fd = OpenForReading(CurrentSystem().mount_table);
+  if (snapshot.table_fd >= 0) {
+    return true;
   }
-  return snapshot.table_fd >= 0;
+  const int fd = OpenForReading(CurrentSystem().mount_table);
+  if (fd < 0) {
+    SetLastErrorFromErrno(errno);
+    return false;
+  }
+  struct stat status;
+  if (CurrentSystem().fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    CloseFile(fd);
+    SetLastError(kErrorTableNotRegularFile);
+    return false;
+  }
+  snapshot.table_fd = fd;
+  return true;
 }
 
 // Whether the kernel has flagged a change of the table since it was last asked; asking
@@ -140,7 +154,6 @@ extern "C" {
 
 DWORD GetLogicalDrives(void) {
   if (!OpenTable()) {
-    SetLastErrorFromErrno(errno);
     return 0;
   }
   TableChanged();  // clears a change already flagged: the read below sees it

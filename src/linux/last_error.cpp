@@ -69,10 +69,14 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD message_id, DWORD, LPSTR buffer
       error = pair.errno_value;
     }
   }
-  if (error == 0) {
+  const char *text = error != 0 ? std::strerror(error) : nullptr;
+  if (message_id == kErrorTableNotRegularFile) {
+    text = "The mount table is not a regular file";
+  }
+  if (text == nullptr) {
     return 0;
   }
-  const int length = std::snprintf(buffer, size, "%s", std::strerror(error));
+  const int length = std::snprintf(buffer, size, "%s", text);
   return length > 0 && static_cast<DWORD>(length) < size ? static_cast<DWORD>(length) : 0;
 }
 }

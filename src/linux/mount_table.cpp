@@ -200,14 +200,15 @@ bool ParseMountTail(char *line, std::size_t length, MountEntry *entry, LineEnd e
   Cursor cursor{line, entry->tail_start, parsed, entry->tail_start >= parsed};
   entry->mount_options = entry->optional_fields = entry->fs_type = entry->source =
       entry->super_options = std::string_view();
-  const bool whole = NextText(&cursor, Escaped::kNo, &entry->mount_options) &&
+  const bool typed = NextText(&cursor, Escaped::kNo, &entry->mount_options) &&
                      NextOptionalFields(&cursor, &entry->optional_fields) &&
-                     NextText(&cursor, Escaped::kYes, &entry->fs_type) &&
-                     NextText(&cursor, Escaped::kYes, &entry->source) && !cursor.done;
+                     NextText(&cursor, Escaped::kYes, &entry->fs_type);
+  const bool whole = typed && NextText(&cursor, Escaped::kYes, &entry->source) && !cursor.done;
   if (whole) {
     entry->super_options = std::string_view(line + cursor.next, cursor.length - cursor.next);
   }
-  return whole || end == LineEnd::kCut;
+  // Of a cut line, only one whose type was read whole tells what it mounts.
+  return whole || (end == LineEnd::kCut && typed);
 }
 
 bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd end) {

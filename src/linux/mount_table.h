@@ -29,7 +29,7 @@ enum class LineEnd {
 // Parses one line (without its newline) in place: the root, mount point, type and source are
 // unescaped from the kernel's \ooo octal form into the line's own bytes. Returns false when the
 // line does not have the table's form. A cut line keeps the fields that fit whole; it needs
-// those up to the mount point, and every later field it lacks is empty.
+// those up to its type, and every later field it lacks is empty.
 bool ParseMountLine(char *line, std::size_t length, MountEntry *entry,
                     LineEnd end = LineEnd::kWhole);
 

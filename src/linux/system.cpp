@@ -53,7 +53,8 @@ void SelectSystem(const DriveSystem *system) {
 }
 
 int OpenForReading(const char *path) {
-  return OpenRetrying(path, O_RDONLY);
+  // Not blocking: an open of a FIFO would otherwise wait for a writer.
+  return OpenRetrying(path, O_RDONLY | O_NONBLOCK);
 }
 
 int OpenFolder(const char *path) {

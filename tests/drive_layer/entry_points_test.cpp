@@ -2,12 +2,17 @@
 // sysfs tree, through a drive system whose calls fail or report a changed table on cue.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +23,9 @@
 
 namespace {
 
+// The sysfs calls a fault can hit.
+enum class SysfsCall { kNone, kOpen, kRead, kList };
+
 // What the fake system's calls do beyond the real ones.
 struct Faults {
   std::string table_path;
@@ -27,20 +35,60 @@ struct Faults {
   bool table_changed;       // the next poll() reports a change
   int table_fd;             // the descriptor the table was opened on
   bool stat_root_works;
-  dev_t root_device;  // what stat("/") says
+  dev_t root_device;             // what stat("/") says
+  int table_opens_to_fail;       // the next opens of the table are interrupted by a signal
+  int table_seeks_to_fail;       // the next lseeks of the table fail with EIO
+  int table_passes;              // how often the table was read from its start
+  SysfsCall failing_call;        // this call fails for sysfs paths that end so...
+  std::string failing_path;      // ...
+  int failing_errno;             // ...with this errno
+  std::vector<int> failing_fds;  // open descriptors of the failing paths
 };
 
 Faults faults;
 
+bool EndsWith(const std::string &text, const std::string &end) {
+  return !end.empty() && text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 int FakeOpen(const char *path, int flags) {
+  if (faults.table_path == path && faults.table_opens_to_fail > 0) {
+    --faults.table_opens_to_fail;
+    errno = EINTR;
+    return -1;
+  }
+  const bool failing = EndsWith(path, faults.failing_path);
+  if (failing && faults.failing_call == SysfsCall::kOpen) {
+    errno = faults.failing_errno;
+    return -1;
+  }
   const int fd = open(path, flags);
   if (fd >= 0 && faults.table_path == path) {
     faults.table_fd = fd;
   }
+  if (fd >= 0 && failing) {
+    faults.failing_fds.push_back(fd);
+  }
   return fd;
 }
 
+int FakeClose(int fd) {
+  faults.failing_fds.erase(std::remove(faults.failing_fds.begin(), faults.failing_fds.end(), fd),
+                           faults.failing_fds.end());
+  return close(fd);
+}
+
+bool FailingFd(int fd) {
+  return std::find(faults.failing_fds.begin(), faults.failing_fds.end(), fd) !=
+         faults.failing_fds.end();
+}
+
 ssize_t FakeRead(int fd, void *buffer, std::size_t size) {
+  if (FailingFd(fd) && faults.failing_call == SysfsCall::kRead) {
+    errno = faults.failing_errno;
+    return -1;
+  }
   int &to_fail = fd == faults.table_fd ? faults.table_reads_to_fail : faults.sysfs_reads_to_fail;
   if (to_fail > 0) {
     --to_fail;
@@ -48,6 +96,26 @@ ssize_t FakeRead(int fd, void *buffer, std::size_t size) {
     return -1;
   }
   return read(fd, buffer, size);
+}
+
+ssize_t FakeReadDirectory(int fd, void *buffer, std::size_t size) {
+  if (FailingFd(fd) && faults.failing_call == SysfsCall::kList) {
+    errno = faults.failing_errno;
+    return -1;
+  }
+  return getdents64(fd, buffer, size);
+}
+
+off_t FakeLseek(int fd, off_t offset, int whence) {
+  if (fd == faults.table_fd && faults.table_seeks_to_fail > 0) {
+    --faults.table_seeks_to_fail;
+    errno = EIO;
+    return -1;
+  }
+  if (fd == faults.table_fd && offset == 0 && whence == SEEK_SET) {
+    ++faults.table_passes;
+  }
+  return lseek(fd, offset, whence);
 }
 
 int FakePoll(pollfd *fds, nfds_t count, int) {
@@ -71,10 +139,20 @@ int FakeStat(const char *path, struct stat *status) {
 
 // A step of a case: a call and what it must answer, or a change to the world.
 struct Step {
-  enum Kind { kDrives, kType, kRewriteTable, kFailTableReads, kFailSysfsReads } kind;
-  std::string text;  // the root string, or the new table's name
-  DWORD expected;    // the mask or type; for kFailTableReads, the count; kDrives, the last error
-  int error = 0;     // kFailTableReads: the errno; kDrives: the expected last error
+  enum Kind {
+    kDrives,
+    kType,
+    kRewriteTable,
+    kFailTableReads,
+    kFailSysfsReads,
+    kFailTableOpens,
+    kFailTableSeeks,
+    kFailSysfs,
+    kTablePasses,
+  } kind;
+  std::string text;  // the root string, the new table's name, or the failing path's end
+  DWORD expected;    // the mask, type or count; kFailSysfs: the call
+  int error = 0;     // kFailTableReads, kFailSysfs: the errno; kDrives: the expected last error
 };
 
 Step Drives(DWORD mask, DWORD last_error = 0) {
@@ -92,13 +170,28 @@ Step FailTableReads(int count, int error) {
 Step FailSysfsReads(int count) {
   return {Step::kFailSysfsReads, "", static_cast<DWORD>(count)};
 }
+Step FailTableOpens(int count) {  // interrupted by a signal
+  return {Step::kFailTableOpens, "", static_cast<DWORD>(count)};
+}
+Step FailTableSeeks(int count) {
+  return {Step::kFailTableSeeks, "", static_cast<DWORD>(count)};
+}
+// From now on, call fails with error for sysfs paths that end with path_end.
+Step FailSysfs(SysfsCall call, const char *path_end, int error) {
+  return {Step::kFailSysfs, path_end, static_cast<DWORD>(call), error};
+}
+Step TablePasses(int count) {  // the table has been read from its start this often
+  return {Step::kTablePasses, "", static_cast<DWORD>(count)};
+}
 
 struct EntryCase {
   const char *name;
   const char *table;
   std::vector<Step> steps;
   bool stat_root_works = false;
-  bool optical_drive = false;  // sysfs lists an optical drive, sr0
+  bool optical_drive = false;         // sysfs lists an optical drive, sr0
+  dev_t root_device = makedev(8, 1);  // what stat("/") says, where it works
+  int descriptor_limit = 0;           // run under this RLIMIT_NOFILE, with only fds 0-2 open
 };
 
 void PrintTo(const EntryCase &c, std::ostream *os) {
@@ -136,6 +229,16 @@ std::string Table(const std::string &name) {
       table += Line("0:" + std::to_string(100 + i), "/", "/mnt/m" + std::to_string(i), "tmpfs");
     }
     return table;
+  }
+  if (name == "a device of each kind") {
+    return root + data + Line("253:0", "/", "/crypt", "ext4", "/dev/mapper/luks") +
+           Line("7:0", "/", "/iso", "iso9660", "/dev/loop0") + ram;
+  }
+  if (name == "root on tmpfs") {
+    return Line("0:45", "/", "/", "tmpfs", "tmpfs") + data;
+  }
+  if (name == "root a folder of the host") {
+    return Line("254:1", "/srv/containers/web", "/", "ext4", "/dev/vda1") + ram;
   }
   if (name == "disc in the drive") {
     return root + Line("11:0", "/", "/media/u/DISC", "iso9660", "/dev/sr0") + data;
@@ -179,6 +282,12 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
     Device("pci/block/sdb/sdb1", "sdb1", 8, 17, "partition", nullptr);
     Device("floppy/block/fd0", "fd0", 2, 0, "disk", "1");
     Device("ata/block/sr0", "sr0", 11, 0, "disk", "1");
+    Device("virtual/block/loop0", "loop0", 7, 0, "disk", "0");
+    Device("virtual/block/dm-0", "dm-0", 253, 0, "disk", "0");  // LUKS on the stick
+    ASSERT_EQ(mkdir((root_ + "/sys/devices/virtual/block/dm-0/slaves").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((root_ + "/sys/devices/pci/block/sdb/sdb1").c_str(),
+                      (root_ + "/sys/devices/virtual/block/dm-0/slaves/sdb1").c_str()),
+              0);
     if (GetParam().optical_drive) {
       ASSERT_EQ(mkdir((root_ + "/sys/class").c_str(), 0755), 0);
       ASSERT_EQ(mkdir((root_ + "/sys/class/block").c_str(), 0755), 0);
@@ -188,13 +297,29 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
       std::ofstream(root_ + "/sys/devices/ata/block/sr0/dev") << "11:0\n";
     }
 
-    faults =
-        Faults{root_ + "/mountinfo", 0, 0, 0, false, -1, GetParam().stat_root_works, makedev(8, 1)};
+    faults = Faults{root_ + "/mountinfo",
+                    0,
+                    0,
+                    0,
+                    false,
+                    -1,
+                    GetParam().stat_root_works,
+                    GetParam().root_device,
+                    0,
+                    0,
+                    0,
+                    SysfsCall::kNone,
+                    "",
+                    0,
+                    {}};
     table_path_ = faults.table_path;
     sys_root_ = root_ + "/sys";
     system_ = FixtureSystem(table_path_.c_str(), sys_root_.c_str());
     system_.open = FakeOpen;
+    system_.close = FakeClose;
     system_.read = FakeRead;
+    system_.read_directory = FakeReadDirectory;
+    system_.lseek = FakeLseek;
     system_.poll = FakePoll;
     system_.stat = FakeStat;
     WriteTable(GetParam().table);
@@ -205,6 +330,8 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
     UseDriveSystem(nullptr);
     ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
   }
+
+  void RunSteps();
 
   void WriteTable(const std::string &name) {
     std::ofstream(table_path_, std::ios::trunc) << Table(name);
@@ -231,7 +358,33 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
   DriveSystem system_;
 };
 
+// Runs the case's steps; with a descriptor limit, in a child process whose only descriptors
+// are the standard streams, under that limit.
 TEST_P(EntryPointsTest, AnswersEachCallInTurn) {
+  const int limit = GetParam().descriptor_limit;
+  if (limit == 0) {
+    RunSteps();
+    return;
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close_range(3, ~0u, 0);
+    const rlimit descriptors{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
+      _exit(2);
+    }
+    RunSteps();
+    std::fflush(nullptr);
+    _exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the steps failed at the limit";
+}
+
+void EntryPointsTest::RunSteps() {
   int number = 0;
   for (const Step &step : GetParam().steps) {
     ++number;
@@ -259,6 +412,20 @@ TEST_P(EntryPointsTest, AnswersEachCallInTurn) {
       case Step::kFailSysfsReads:
         faults.sysfs_reads_to_fail = static_cast<int>(step.expected);
         break;
+      case Step::kFailTableOpens:
+        faults.table_opens_to_fail = static_cast<int>(step.expected);
+        break;
+      case Step::kFailTableSeeks:
+        faults.table_seeks_to_fail = static_cast<int>(step.expected);
+        break;
+      case Step::kFailSysfs:
+        faults.failing_call = static_cast<SysfsCall>(step.expected);
+        faults.failing_path = step.text;
+        faults.failing_errno = step.error;
+        break;
+      case Step::kTablePasses:
+        EXPECT_EQ(faults.table_passes, static_cast<int>(step.expected)) << "step " << number;
+        break;
     }
   }
 }
@@ -266,6 +433,7 @@ TEST_P(EntryPointsTest, AnswersEachCallInTurn) {
 constexpr DWORD kBasic = Bit('C') | Bit('D') | Bit('E');
 constexpr DWORD kAllLetters = 0x3FFFFFF & ~Bit('B');
 constexpr DWORD kErrorIoDevice = 1117;
+constexpr DWORD kFive = Bit('C') | Bit('D') | Bit('E') | Bit('F') | Bit('G');
 
 const EntryCase kCases[] = {
     {"QueriesBeforeAnyGetLogicalDrives",
@@ -351,6 +519,81 @@ const EntryCase kCases[] = {
       // Expired, it keeps the letter, and the snapshot's type.
       Rewrite("automount"), Type("D:", DRIVE_REMOVABLE), Rewrite("automount gone"),
       Type("D:", DRIVE_NO_ROOT_DIR), Type("E:", DRIVE_RAMDISK)}},
+    // A fact sysfs has but that cannot be read leaves the type unknown, never guessed; a fact
+    // that is absent is one.
+    {"EveryKindOfDeviceRead",
+     "a device of each kind",
+     {Drives(kFive), Type("C:", DRIVE_FIXED), Type("D:", DRIVE_REMOVABLE),
+      Type("E:", DRIVE_REMOVABLE), Type("F:", DRIVE_CDROM), Type("G:", DRIVE_RAMDISK)}},
+    {"DeviceFolderCannotBeOpened",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kOpen, "/uevent", EMFILE), Drives(kFive), Type("C:", DRIVE_UNKNOWN),
+      Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_UNKNOWN), Type("F:", DRIVE_UNKNOWN),
+      Type("G:", DRIVE_RAMDISK)}},
+    {"RemovableFlagCannotBeRead",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kRead, "/removable", EIO), Drives(kFive), Type("C:", DRIVE_UNKNOWN),
+      Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_UNKNOWN), Type("F:", DRIVE_UNKNOWN),
+      Type("G:", DRIVE_RAMDISK)}},
+    {"DeviceTypeCannotBeOpened",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kOpen, "/device/type", ENFILE), Drives(kFive), Type("C:", DRIVE_UNKNOWN),
+      Type("D:", DRIVE_UNKNOWN), Type("G:", DRIVE_RAMDISK)}},
+    {"DevicesBeneathCannotBeListed",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kList, "/slaves", EIO), Drives(kFive), Type("C:", DRIVE_FIXED),
+      Type("D:", DRIVE_REMOVABLE), Type("E:", DRIVE_UNKNOWN), Type("F:", DRIVE_CDROM)}},
+    // Only the letter whose fact failed: the stick read through its number, not through the
+    // device stacked on it.
+    {"OneDevicesUeventCannotBeRead",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kRead, "/8:17/uevent", EIO), Drives(kFive), Type("C:", DRIVE_FIXED),
+      Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_REMOVABLE), Type("F:", DRIVE_CDROM)}},
+    {"TableOpenInterruptedBySignals",
+     "basic",
+     {FailTableOpens(3), Drives(kBasic), Type("D:", DRIVE_REMOVABLE)}},
+    // A failed seek before a re-read leaves the last answers, and the change is read later.
+    {"SeekBeforeTheRereadFails",
+     "basic",
+     {Drives(kBasic), Rewrite("data gone, its bind stays"), FailTableSeeks(1),
+      Type("D:", DRIVE_REMOVABLE), Type("C:", DRIVE_FIXED), Type("D:", DRIVE_NO_ROOT_DIR)}},
+    // One re-read for one change: later queries only poll.
+    {"ChangeReadOnce",
+     "basic",
+     {Drives(kBasic), TablePasses(1), Type("C:", DRIVE_FIXED), TablePasses(1),
+      Rewrite("data gone, its bind stays"), Type("D:", DRIVE_NO_ROOT_DIR), TablePasses(2),
+      Type("C:", DRIVE_FIXED), Type("E:", DRIVE_RAMDISK), TablePasses(2)}},
+    // A chroot on a filesystem without a device: C: is a local disk all the same.
+    {"NoMountAtRootOnADevicelessFilesystem",
+     "no root",
+     {Drives(kBasic), Type("C:", DRIVE_FIXED)},
+     true,
+     false,
+     makedev(0, 45)},
+    {"RootOnTmpfs", "root on tmpfs", {Drives(Bit('C') | Bit('D')), Type("C:", DRIVE_RAMDISK)}},
+    // A container's "/" is a folder of the host's disk; it stays C: through changes.
+    {"RootAFolderOfTheHost",
+     "root a folder of the host",
+     {Drives(Bit('C') | Bit('D')), Rewrite("root a folder of the host"), Type("C:", DRIVE_FIXED),
+      Type("D:", DRIVE_RAMDISK)}},
+    // With the standard streams and the table, no descriptor is left for sysfs: no type
+    // is guessed. One more is all the work needs, stacked devices too.
+    {"FourDescriptors",
+     "a device of each kind",
+     {Drives(kFive), Type("C:", DRIVE_UNKNOWN), Type("D:", DRIVE_UNKNOWN),
+      Type("E:", DRIVE_UNKNOWN), Type("F:", DRIVE_UNKNOWN), Type("G:", DRIVE_RAMDISK)},
+     false,
+     false,
+     makedev(8, 1),
+     4},
+    {"FiveDescriptors",
+     "a device of each kind",
+     {Drives(kFive), Type("C:", DRIVE_FIXED), Type("D:", DRIVE_REMOVABLE),
+      Type("E:", DRIVE_REMOVABLE), Type("F:", DRIVE_CDROM), Type("G:", DRIVE_RAMDISK)},
+     false,
+     false,
+     makedev(8, 1),
+     5},
     {"NoMountAtRootAndNoStat",
      "no root",
      {Drives(Bit('D') | Bit('E')), Type("C:", DRIVE_NO_ROOT_DIR)}},
@@ -361,23 +604,49 @@ INSTANTIATE_TEST_SUITE_P(Calls, EntryPointsTest, testing::ValuesIn(kCases),
                            return std::string(info.param.name);
                          });
 
-// With the standard streams closed, the table the layer keeps open must not take their place:
-// a later write to standard output would otherwise go to it, or a read of input come from it.
-TEST(DriveLayerDescriptors, NeverTakeTheStandardStreams) {
-  EXPECT_EXIT(
-      {
-        UseDriveSystem(nullptr);
-        close(STDIN_FILENO);
-        close(STDOUT_FILENO);
-        close(STDERR_FILENO);
-        const DWORD mask = GetLogicalDrives();
-        const bool streams_still_closed = fcntl(STDIN_FILENO, F_GETFD) == -1 &&
-                                          fcntl(STDOUT_FILENO, F_GETFD) == -1 &&
-                                          fcntl(STDERR_FILENO, F_GETFD) == -1;
-        GetDriveTypeA("C:");
-        _exit(mask != 0 && streams_still_closed ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
+// The descriptor the layer keeps its table open on: the one of this process's that names a
+// mountinfo file, or -1.
+int KeptTableDescriptor() {
+  for (int fd = 0; fd < 64; ++fd) {
+    char link[64];
+    char target[256];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length > 0) {
+      target[length] = '\0';
+      if (std::strstr(target, "/mountinfo") != nullptr) {
+        return fd;
+      }
+    }
+  }
+  return -1;
+}
+
+// With a standard stream closed, the table the layer keeps open must not take its place: a
+// later write to standard output or error would otherwise go to it, or a read of input come
+// from it. Nor may the table reach the programs a caller starts.
+TEST(DriveLayerDescriptors, NeverTakeTheStandardStreamsNorReachChildren) {
+  const std::vector<int> closed_sets[] = {{0, 1, 2}, {2}, {0}, {1, 2}};
+  for (const std::vector<int> &closed : closed_sets) {
+    EXPECT_EXIT(
+        {
+          UseDriveSystem(nullptr);
+          for (const int fd : closed) {
+            close(fd);
+          }
+          const DWORD mask = GetLogicalDrives();
+          GetDriveTypeA("C:");
+          bool still_closed = true;
+          for (const int fd : closed) {
+            still_closed = still_closed && fcntl(fd, F_GETFD) == -1;
+          }
+          const int table = KeptTableDescriptor();
+          const bool close_on_exec = table > 2 && (fcntl(table, F_GETFD) & FD_CLOEXEC) != 0;
+          _exit(mask != 0 && still_closed && close_on_exec ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << closed.size() << " streams closed, the first " << closed[0];
+  }
 }
 
 }  // namespace

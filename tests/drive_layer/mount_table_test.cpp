@@ -139,12 +139,19 @@ TEST(ParseMountLine, ACutLineKeepsTheFieldsThatFit) {
   EXPECT_EQ(entry.source, "/dev/sda3");
   EXPECT_EQ(entry.super_options, "");
 
+  // Cut before its type is read whole, a line still has its head, but tells no mount.
   line = "37 1 0:44 / /mnt/x\\040y rw shared:1 shared:2 shared:3";
-  ASSERT_TRUE(ParseMountLine(line.data(), line.size() - 2, &entry, LineEnd::kCut));
+  ASSERT_TRUE(ParseMountHead(line.data(), line.size() - 2, &entry, LineEnd::kCut));
   EXPECT_EQ(entry.major, 0u);
   EXPECT_EQ(entry.minor, 44u);
   EXPECT_EQ(entry.mount_point, "/mnt/x y");
-  EXPECT_EQ(entry.fs_type, "");
+  line = "37 1 0:44 / /mnt/x\\040y rw shared:1 shared:2 shared:3";
+  EXPECT_FALSE(ParseMountLine(line.data(), line.size() - 2, &entry, LineEnd::kCut));
+  line = "37 1 0:44 / /mnt/x rw - tmpfs";
+  EXPECT_FALSE(ParseMountLine(line.data(), line.size() - 2, &entry, LineEnd::kCut));
+  line = "37 1 0:44 / /mnt/x rw - tmpfs tmp";
+  ASSERT_TRUE(ParseMountLine(line.data(), line.size() - 1, &entry, LineEnd::kCut));
+  EXPECT_EQ(entry.fs_type, "tmpfs");
   EXPECT_EQ(entry.source, "");
 
   line = "38 1 0:44 / /mnt/long-name-cut-here";
