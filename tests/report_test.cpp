@@ -136,6 +136,26 @@ TEST(ReportFailure, ReportThatCannotBeWrittenIsAnError) {
   EXPECT_EQ(result.exit_status, 1);
 }
 
+// Each line is a write here; the first error is the cause, whatever follows it.
+TEST(ReportFailure, TheFirstWriteErrorIsTheOneReported) {
+  const struct {
+    const char *changes;
+    const char *cause;
+  } cases[] = {
+      {"C=full,E=closed", "No space left on device"},
+      {"C=closed,E=full", "Bad file descriptor"},
+      {"E=full", "No space left on device"},
+  };
+  for (const auto &c : cases) {
+    const ProcessResult result = RunProcess(SCRIPTED_REPORT, {},
+                                            {"FAKE_DRIVES_MASK=0x14", "FAKE_DRIVES_TYPES=C=3,E=4",
+                                             std::string("FAKE_DRIVES_STDOUT=") + c.changes});
+    EXPECT_EQ(result.err, std::string("drive-report: cannot write the report: ") + c.cause + "\n")
+        << c.changes;
+    EXPECT_EQ(result.exit_status, 1) << c.changes;
+  }
+}
+
 TEST(ReportFailure, EmptyReportToAFullDeviceIsNoError) {
   const ProcessResult result = RunProcess(SCRIPTED_REPORT, {}, {"FAKE_DRIVES_MASK=0"}, "/dev/full");
   EXPECT_EQ(result.err, "");

@@ -6,10 +6,15 @@
 //   FAKE_DRIVES_STALE_ERROR  the last error already set when the program starts
 //   FAKE_DRIVES_LOG          a file that gets one line per call, with the position of standard
 //                            output at that moment, so the test sees what was printed before it
+//   FAKE_DRIVES_STDOUT       what standard output becomes as a letter is queried, as
+//                            "C=full,E=closed" (/dev/full, or a closed descriptor); when set,
+//                            standard output is unbuffered, so that each line is a write
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 
 #include "kernel_api.h"
 
@@ -46,6 +51,26 @@ UINT ScriptedType(char letter) {
   return 0;
 }
 
+// Makes standard output /dev/full or a closed descriptor when FAKE_DRIVES_STDOUT says so for
+// letter.
+void ChangeStandardOutput(char letter) {
+  const char *changes = std::getenv("FAKE_DRIVES_STDOUT");
+  for (const char *p = changes; p != nullptr && *p != '\0'; ++p) {
+    if (p[0] != letter || p[1] != '=') {
+      continue;
+    }
+    if (std::strncmp(p + 2, "full", 4) == 0) {
+      std::FILE *full = std::fopen("/dev/full", "w");
+      if (full == nullptr || dup2(fileno(full), STDOUT_FILENO) < 0) {
+        std::abort();
+      }
+      std::fclose(full);
+    } else if (std::strncmp(p + 2, "closed", 6) == 0) {
+      close(STDOUT_FILENO);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -65,6 +90,9 @@ void SetLastError(DWORD error_code) {
 
 DWORD GetLogicalDrives(void) {
   Log("GetLogicalDrives", "-");
+  if (std::getenv("FAKE_DRIVES_STDOUT") != nullptr) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+  }
   if (std::getenv("FAKE_DRIVES_ERROR") != nullptr) {
     SetLastError(EnvNumber("FAKE_DRIVES_ERROR", 0));
   }
@@ -76,6 +104,7 @@ UINT GetDriveTypeA(LPCSTR root_path_name) {
   char quoted[64];
   std::snprintf(quoted, sizeof quoted, "\"%.60s\"", root_path_name);
   Log("GetDriveTypeA", quoted);
+  ChangeStandardOutput(root_path_name[0]);
   return ScriptedType(root_path_name[0]);
 }
 

@@ -53,7 +53,7 @@ void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context)
   for (int i = 0; i < kDriveLetterCount; ++i) {
     const Volume &volume = snapshot.letters.volumes[i];
     if ((snapshot.letters.mask >> i & 1u) != 0 &&
-        (SameFilesystem(volume, seen) ||
+        (ShowsVolume(seen, volume) ||
          (volume.automount_id != 0 && volume.automount_id == mount.mount_id))) {
       mounted[i] = true;
     }

@@ -151,6 +151,14 @@ bool HoldsRootLayer(const VolumeScan &scan, int other) {
   return false;
 }
 
+// FNV-1a, continued from hash, over text and a separator.
+std::uint32_t HashOf(std::string_view text, std::uint32_t hash = 2166136261u) {
+  for (const char c : text) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return (hash ^ 0xFFu) * 16777619u;
+}
+
 Volume DriveVolume(const DriveDevice &drive, FsKind kind) {
   Volume volume{};
   volume.major = drive.major;
@@ -188,7 +196,15 @@ Volume VolumeOfMount(const MountEntry &mount) {
   if (volume.kind == FsKind::kAutomount) {
     volume.automount_id = mount.mount_id;
   }
+  if (mount.major == 0) {
+    volume.seen_as = HashOf(mount.mount_point, HashOf(mount.source, HashOf(mount.fs_type)));
+  }
   return volume;
+}
+
+bool ShowsVolume(const Volume &seen, const Volume &volume) {
+  return SameFilesystem(seen, volume) &&
+         (volume.major != 0 || volume.pool[0] != '\0' || seen.seen_as == volume.seen_as);
 }
 
 bool SameFilesystem(const Volume &a, const Volume &b) {

@@ -1,6 +1,8 @@
 // Which filesystems of the mount table are volumes, and which drive letter each one gets.
 #pragma once
 
+#include <cstdint>
+
 #include "block_device.h"
 #include "drive_kind.h"
 #include "kernel_api.h"
@@ -26,6 +28,10 @@ struct Volume {
   // For a direct automount point, its mount's ID, kept when a filesystem is mounted over it
   // and takes its place; 0 for any other volume.
   unsigned long automount_id;
+  // What the table showed of the mount: its type, source and mount point. The kernel gives a
+  // freed stand-in number (major 0) to the next mount at once, so it tells that newcomer
+  // from the volume that had the number.
+  std::uint32_t seen_as;
 };
 
 // The volume a mount shows.
@@ -33,6 +39,10 @@ Volume VolumeOfMount(const MountEntry &mount);
 
 // Volumes are the same filesystem when their device numbers are, or their ZFS pools.
 bool SameFilesystem(const Volume &a, const Volume &b);
+
+// Whether a mount seen now shows the volume of an earlier scan: the same filesystem, and for a
+// stand-in number, seen as it was then.
+bool ShowsVolume(const Volume &seen, const Volume &volume);
 
 struct DriveLetters {
   DWORD mask;        // bit n set: letter 'A' + n has a volume

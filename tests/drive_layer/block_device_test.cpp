@@ -45,6 +45,8 @@ class BlockDeviceTest : public testing::Test {
     Disk("mmc/block/mmcblk0", "mmcblk0", 179, 0, "0");  // an SD card: the flag stays clear
     Write("/devices/mmc/block/mmcblk0/device/type", "SD\n");
     Partition("mmc/block/mmcblk0/mmcblk0p1", "mmcblk0p1", 179, 1);
+    Disk("mmc/block/mmcblk2", "mmcblk2", 179, 16, "0");  // an SD card with an SDIO function
+    Write("/devices/mmc/block/mmcblk2/device/type", "SDcombo\n");
     Disk("mmc/block/mmcblk1", "mmcblk1", 179, 8, "0");  // built-in eMMC
     Write("/devices/mmc/block/mmcblk1/device/type", "MMC\n");
     Disk("virtual/block/vdq", "vdq", 252, 32, "0");  // not an mmc disk, whatever its type says
@@ -121,34 +123,42 @@ void ExpectFacts(const DeviceFacts &actual, const FactsCase &c) {
   EXPECT_EQ(actual.optical, c.facts.optical) << c.name;
   EXPECT_EQ(actual.memory, c.facts.memory) << c.name;
   EXPECT_EQ(actual.loop, c.facts.loop) << c.name;
+  EXPECT_EQ(actual.unreadable, c.facts.unreadable) << c.name;
 }
 
 TEST_F(BlockDeviceTest, ReadsEachKindOfDevice) {
   const FactsCase cases[] = {
-      {"removable disk", 8, 0, {true, true, false, false, false}},
-      {"partition of a removable disk", 8, 1, {true, true, false, false, false}},
-      {"fixed disk", 8, 16, {true, false, false, false, false}},
-      {"partition of a fixed disk", 8, 17, {true, false, false, false, false}},
-      {"optical drive by name", 11, 0, {true, true, true, false, false}},
-      {"optical drive by SCSI type", 252, 16, {true, false, true, false, false}},
-      {"zram", 251, 0, {true, false, false, true, false}},
-      {"ram disk", 1, 0, {true, false, false, true, false}},
-      {"loop device", 7, 0, {true, false, false, false, true}},
-      {"floppy", 2, 0, {true, true, false, false, false}},
-      {"device-mapper on a removable partition", 253, 0, {true, true, false, false, false}},
-      {"device-mapper on a fixed partition", 253, 1, {true, false, false, false, false}},
-      {"md over device-mapper with one removable member", 9, 0, {true, true, false, false, false}},
-      {"stacked device that loops", 253, 9, {true, false, false, false, false}},
-      {"SD card", 179, 0, {true, true, false, false, false}},
-      {"partition of an SD card", 179, 1, {true, true, false, false, false}},
-      {"eMMC", 179, 8, {true, false, false, false, false}},
-      {"SD type on a disk that is not mmc", 252, 32, {true, false, false, false, false}},
+      {"removable disk", 8, 0, {true, true, false, false, false, false}},
+      {"partition of a removable disk", 8, 1, {true, true, false, false, false, false}},
+      {"fixed disk", 8, 16, {true, false, false, false, false, false}},
+      {"partition of a fixed disk", 8, 17, {true, false, false, false, false, false}},
+      {"optical drive by name", 11, 0, {true, true, true, false, false, false}},
+      {"optical drive by SCSI type", 252, 16, {true, false, true, false, false, false}},
+      {"zram", 251, 0, {true, false, false, true, false, false}},
+      {"ram disk", 1, 0, {true, false, false, true, false, false}},
+      {"loop device", 7, 0, {true, false, false, false, true, false}},
+      {"floppy", 2, 0, {true, true, false, false, false, false}},
+      {"device-mapper on a removable partition", 253, 0, {true, true, false, false, false, false}},
+      {"device-mapper on a fixed partition", 253, 1, {true, false, false, false, false, false}},
+      {"md over device-mapper with one removable member",
+       9,
+       0,
+       {true, true, false, false, false, false}},
+      {"stacked device that loops", 253, 9, {true, false, false, false, false, false}},
+      {"SD card", 179, 0, {true, true, false, false, false, false}},
+      {"partition of an SD card", 179, 1, {true, true, false, false, false, false}},
+      {"eMMC", 179, 8, {true, false, false, false, false, false}},
+      {"SD combo card, a type that fills the buffer",
+       179,
+       16,
+       {true, true, false, false, false, false}},
+      {"SD type on a disk that is not mmc", 252, 32, {true, false, false, false, false, false}},
       // A non-zero major is a block device even where sysfs has no folder for it.
-      {"device number sysfs does not know", 8, 99, {true, false, false, false, false}},
-      {"unknown loop number", 7, 99, {true, false, false, false, true}},
-      {"unknown SCSI CD number", 11, 99, {true, false, true, false, false}},
-      {"unknown RAM disk number", 1, 99, {true, false, false, true, false}},
-      {"device-less filesystem", 0, 53, {false, false, false, false, false}},
+      {"device number sysfs does not know", 8, 99, {true, false, false, false, false, false}},
+      {"unknown loop number", 7, 99, {true, false, false, false, true, false}},
+      {"unknown SCSI CD number", 11, 99, {true, false, true, false, false, false}},
+      {"unknown RAM disk number", 1, 99, {true, false, false, true, false, false}},
+      {"device-less filesystem", 0, 53, {false, false, false, false, false, false}},
   };
   for (const FactsCase &c : cases) {
     ExpectFacts(Facts(c.major, c.minor), c);
@@ -157,10 +167,10 @@ TEST_F(BlockDeviceTest, ReadsEachKindOfDevice) {
 
 TEST_F(BlockDeviceTest, LooksUpDevicesByName) {
   const FactsCase cases[] = {
-      {"sdb1", 0, 0, {true, false, false, false, false}},
-      {"loop0", 0, 0, {true, false, false, false, true}},
-      {"sda", 0, 0, {true, true, false, false, false}},
-      {"sdz", 0, 0, {false, false, false, false, false}},  // not listed: no block device
+      {"sdb1", 0, 0, {true, false, false, false, false, false}},
+      {"loop0", 0, 0, {true, false, false, false, true, false}},
+      {"sda", 0, 0, {true, true, false, false, false, false}},
+      {"sdz", 0, 0, {false, false, false, false, false, false}},  // not listed: no block device
   };
   for (const FactsCase &c : cases) {
     ExpectFacts(ReadNamedDeviceFacts(Root(), c.name), c);

@@ -6,12 +6,14 @@
 
 namespace {
 
-constexpr DeviceFacts kNoDevice{false, false, false, false, false};
-constexpr DeviceFacts kFixedDisk{true, false, false, false, false};
-constexpr DeviceFacts kRemovableDisk{true, true, false, false, false};
-constexpr DeviceFacts kOpticalDrive{true, true, true, false, false};
-constexpr DeviceFacts kRamDevice{true, false, false, true, false};
-constexpr DeviceFacts kLoopDevice{true, false, false, false, true};
+constexpr DeviceFacts kNoDevice{false, false, false, false, false, false};
+constexpr DeviceFacts kFixedDisk{true, false, false, false, false, false};
+constexpr DeviceFacts kRemovableDisk{true, true, false, false, false, false};
+constexpr DeviceFacts kOpticalDrive{true, true, true, false, false, false};
+constexpr DeviceFacts kRamDevice{true, false, false, true, false, false};
+constexpr DeviceFacts kLoopDevice{true, false, false, false, true, false};
+// A device whose facts could not be read, whatever else they said.
+constexpr DeviceFacts kUnreadable{true, true, true, false, true, true};
 
 struct KindCase {
   const char *fs_type;
@@ -45,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"fuse.mountpoint-s3", kNoDevice, DRIVE_REMOTE},
         KindCase{"fuse.ceph-fuse", kNoDevice, DRIVE_REMOTE},
         KindCase{"fuse.glusterfs", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.juicefs", kNoDevice, DRIVE_REMOTE},
         // Discs: in an optical drive, as a mounted image or with no device; a disc format
         // written to a stick or a disk is that stick or disk.
         KindCase{"iso9660", kNoDevice, DRIVE_CDROM}, KindCase{"iso9660", kLoopDevice, DRIVE_CDROM},
@@ -66,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"fuseblk", kRemovableDisk, DRIVE_REMOVABLE},
         KindCase{"fuseblk", kFixedDisk, DRIVE_FIXED}, KindCase{"ntfs3", kFixedDisk, DRIVE_FIXED},
         KindCase{"btrfs", kRemovableDisk, DRIVE_REMOVABLE},
-        KindCase{"ext4", kLoopDevice, DRIVE_FIXED},
+        KindCase{"bcachefs", kRemovableDisk, DRIVE_REMOVABLE},
+        KindCase{"bcachefs", kNoDevice, DRIVE_FIXED}, KindCase{"ext4", kLoopDevice, DRIVE_FIXED},
         // Disk formats served through FUSE are local disks, on their device when it is known.
         KindCase{"fuse.ext4", kRemovableDisk, DRIVE_REMOVABLE},
         KindCase{"fuse.ext4", kNoDevice, DRIVE_FIXED},
@@ -77,12 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Local filesystems without a device of their own.
         KindCase{"overlay", kNoDevice, DRIVE_FIXED}, KindCase{"zfs", kNoDevice, DRIVE_FIXED},
         KindCase{"btrfs", kNoDevice, DRIVE_FIXED}, KindCase{"squashfs", kNoDevice, DRIVE_FIXED},
+        KindCase{"erofs", kNoDevice, DRIVE_FIXED}, KindCase{"erofs", kLoopDevice, DRIVE_FIXED},
         // Flash filesystems on raw flash, and unions of local disks.
         KindCase{"ubifs", kNoDevice, DRIVE_FIXED}, KindCase{"jffs2", kNoDevice, DRIVE_FIXED},
         KindCase{"fuse.mergerfs", kNoDevice, DRIVE_FIXED},
         KindCase{"fuse.shfs", kNoDevice, DRIVE_FIXED},
         // The kernel's initial RAM filesystem, and an automount point nothing is mounted on.
         KindCase{"rootfs", kNoDevice, DRIVE_RAMDISK}, KindCase{"autofs", kNoDevice, DRIVE_UNKNOWN},
+        // A device whose facts could not be read tells nothing; what needs no device still does.
+        KindCase{"ext4", kUnreadable, DRIVE_UNKNOWN},
+        KindCase{"iso9660", kUnreadable, DRIVE_UNKNOWN},
+        KindCase{"btrfs", kUnreadable, DRIVE_UNKNOWN},
+        KindCase{"tmpfs", kUnreadable, DRIVE_RAMDISK}, KindCase{"nfs4", kUnreadable, DRIVE_REMOTE},
         // Nothing to tell the kind by.
         KindCase{"fuse.someday", kNoDevice, DRIVE_UNKNOWN},
         KindCase{"fuse.someday", kRemovableDisk, DRIVE_REMOVABLE},

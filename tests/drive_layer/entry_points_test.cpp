@@ -257,8 +257,24 @@ std::string Table(const std::string &name) {
   if (name == "automount gone") {
     return root + ram;
   }
+  if (name == "scratch gone, a newcomer has its number") {
+    return root + data + bind + Line("0:30", "/", "/mnt/newcomer", "tmpfs", "tmpfs");
+  }
+  if (name == "scratch back") {
+    return root + data + bind + Line("0:30", "/", "/scratch", "tmpfs", "tmpfs");
+  }
   if (name == "no root") {
     return data + ram;
+  }
+  if (name == "cut before their types") {
+    // The reader's buffer is 64 KiB: one line cut in its options, one in its type.
+    auto cut_in = [](const std::string &type, std::size_t keep_of_tail) {
+      const std::string head = "70 1 0:71 / /mnt/";
+      const std::string tail = " rw,nosuid,nodev,relatime - " + type + " " + type + " rw\n";
+      const std::size_t mount_point = 65536 - head.size() - keep_of_tail;
+      return head + std::string(mount_point, 'd') + tail;
+    };
+    return root + cut_in("tmpfs", 10) + cut_in("sysfs", 31) + data;
   }
   if (name == "root with long options") {
     // Longer than the reader's buffer; the fields that matter come first.
@@ -492,6 +508,10 @@ const EntryCase kCases[] = {
      {Drives(kBasic), Rewrite("data gone, its bind stays"), FailTableReads(1, EIO),
       Type("D:", DRIVE_REMOVABLE),  // the last answer stands while the table cannot be read
       Type("D:", DRIVE_NO_ROOT_DIR)}},
+    // Cut before its type is read whole, a line decides nothing: no letter, UNKNOWN or other.
+    {"LinesCutBeforeTheirTypesTakeNoLetter",
+     "cut before their types",
+     {Drives(Bit('C') | Bit('D')), Type("D:", DRIVE_REMOVABLE)}},
     {"LineLongerThanTheBufferStillCounts",
      "root with long options",
      {Drives(Bit('C') | Bit('D')), Type("C:", DRIVE_FIXED), Type("D:", DRIVE_REMOVABLE)}},
@@ -594,6 +614,13 @@ const EntryCase kCases[] = {
      false,
      makedev(8, 1),
      5},
+    // The kernel hands a freed stand-in number to the next mount: that newcomer, elsewhere,
+    // is not the volume that had it. The volume itself, back where it was, is.
+    {"NewcomerWithAFreedNumber",
+     "basic",
+     {Drives(kBasic), Type("E:", DRIVE_RAMDISK), Rewrite("scratch gone, a newcomer has its number"),
+      Type("E:", DRIVE_NO_ROOT_DIR), Type("D:", DRIVE_REMOVABLE), Rewrite("scratch back"),
+      Type("E:", DRIVE_RAMDISK)}},
     {"NoMountAtRootAndNoStat",
      "no root",
      {Drives(Bit('D') | Bit('E')), Type("C:", DRIVE_NO_ROOT_DIR)}},
@@ -626,7 +653,7 @@ int KeptTableDescriptor() {
 // later write to standard output or error would otherwise go to it, or a read of input come
 // from it. Nor may the table reach the programs a caller starts.
 TEST(DriveLayerDescriptors, NeverTakeTheStandardStreamsNorReachChildren) {
-  const std::vector<int> closed_sets[] = {{0, 1, 2}, {2}, {0}, {1, 2}};
+  const std::vector<int> closed_sets[] = {{}, {0, 1, 2}, {2}, {0}, {1, 2}};
   for (const std::vector<int> &closed : closed_sets) {
     EXPECT_EXIT(
         {
@@ -645,7 +672,7 @@ TEST(DriveLayerDescriptors, NeverTakeTheStandardStreamsNorReachChildren) {
           _exit(mask != 0 && still_closed && close_on_exec ? 0 : 1);
         },
         testing::ExitedWithCode(0), "")
-        << closed.size() << " streams closed, the first " << closed[0];
+        << closed.size() << " streams closed";
   }
 }
 

@@ -18,10 +18,27 @@ std::string SystemText(DWORD code) {
 }
 
 TEST(LastError, KnownErrnoBecomesItsWindowsCode) {
-  SetLastErrorFromErrno(ENOENT);
-  EXPECT_EQ(GetLastError(), 2u);  // ERROR_FILE_NOT_FOUND
-  SetLastErrorFromErrno(EACCES);
-  EXPECT_EQ(GetLastError(), 5u);  // ERROR_ACCESS_DENIED
+  const struct {
+    int error;
+    DWORD code;
+  } cases[] = {
+      {ENOENT, 2},   // ERROR_FILE_NOT_FOUND
+      {ENOTDIR, 3},  // ERROR_PATH_NOT_FOUND
+      {EMFILE, 4},   // ERROR_TOO_MANY_OPEN_FILES, for the process...
+      {ENFILE, 4},   // ...and for the whole system
+      {EACCES, 5},   // ERROR_ACCESS_DENIED
+      {EPERM, 5},    //
+      {ENOMEM, 8},   // ERROR_NOT_ENOUGH_MEMORY
+      {EIO, 1117},   // ERROR_IO_DEVICE
+  };
+  for (const auto &c : cases) {
+    SetLastErrorFromErrno(c.error);
+    EXPECT_EQ(GetLastError(), c.code) << std::strerror(c.error);
+  }
+}
+
+TEST(LastError, TheTableThatIsNoRegularFileSaysSo) {
+  EXPECT_EQ(SystemText(kErrorTableNotRegularFile), "The mount table is not a regular file");
 }
 
 TEST(LastError, EveryErrnoKeepsItsText) {
@@ -44,8 +61,18 @@ TEST(LastError, SetAndGetRoundTrip) {
   EXPECT_EQ(GetLastError(), 87u);
 }
 
-TEST(LastError, TextTooLongForTheBufferGivesNothing) {
+// A text fits when it and its NUL do: exactly filling the buffer is fine, one byte short is not.
+TEST(LastError, TextFitsOnlyWithItsNul) {
   SetLastErrorFromErrno(ENOENT);
+  const std::string text = std::strerror(ENOENT);
+  std::string buffer(text.size() + 1, 'x');
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, buffer.data(),
+                           static_cast<DWORD>(text.size() + 1), nullptr),
+            text.size());
+  EXPECT_EQ(std::string(buffer.c_str()), text);
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, buffer.data(),
+                           static_cast<DWORD>(text.size()), nullptr),
+            0u);
   char small[4];
   EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, GetLastError(), 0, small,
                            sizeof small, nullptr),

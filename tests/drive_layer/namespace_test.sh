@@ -87,6 +87,19 @@ if [ "$next" -le 90 ]; then
     "$after"
 fi
 
+# A newcomer mounted elsewhere with the freed device number is not the volume that was
+# unmounted: the letter stays without a root directory.
+must mkdir "$work/gone-again" "$work/newcomer"
+must mount -t tmpfs gone-again "$work/gone-again"
+probed=$("$probe" "$work/gone-again" "$work/newcomer")
+check "probe with a newcomer: exit status" 0 "$?"
+check "the newcomer took the freed device number" "reused 1" "$(grep '^reused' <<<"$probed")"
+if [ "$next" -le 90 ]; then
+  check "the unmounted volume stays unmounted beside a newcomer with its number" "$gone 1" \
+    "$(sed -n 's/^after //p' <<<"$probed" | tail -n 1)"
+fi
+umount "$work/newcomer"
+
 # With no mount table to read, the report says why and fails.
 must mount -t tmpfs no-proc /proc
 "$report" >"$work/stdout" 2>"$work/stderr"
@@ -98,5 +111,22 @@ check "unreadable table: the cause" \
   "drive-report: cannot list the drive letters: No such file or directory" \
   "$(if [ "${SANITIZED_BUILD:-}" = 1 ]; then grep -v '^==' "$work/stderr"; else cat "$work/stderr"; fi)"
 check "unreadable table: no report" "" "$(cat "$work/stdout")"
+
+# A FIFO or a device at the table's place is refused at once, never read without end.
+for odd in fifo zero; do
+  must mount -t tmpfs odd-proc /proc
+  must mkdir /proc/self
+  case $odd in
+    fifo) must mkfifo /proc/self/mountinfo ;;
+    zero) must ln -s /dev/zero /proc/self/mountinfo ;;
+  esac
+  timeout 20 "$report" >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  umount /proc
+  check "$odd at the table: exit status" 1 "$status"
+  check "$odd at the table: the cause" \
+    "drive-report: cannot list the drive letters: The mount table is not a regular file" \
+    "$(if [ "${SANITIZED_BUILD:-}" = 1 ]; then grep -v '^==' "$work/stderr"; else cat "$work/stderr"; fi)"
+done
 
 [ "$failures" -eq 0 ]

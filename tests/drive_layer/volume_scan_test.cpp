@@ -154,6 +154,12 @@ const std::vector<ScanCase> kScanCases = {
       Mount("254:0", "/", "/", "ext4"), Mount("2:1", "/", "/media/fd1", "vfat"),
       Mount("2:2", "/", "/media/fd2", "vfat")},
      "A 2:0 unknown, B 2:1 unknown, C 254:0 unknown, D 8:1 unknown"},
+    // The floppies' letters filling up leave the others' alone.
+    {"FloppiesFirstThenData",
+     {Mount("2:0", "/", "/media/fd0", "vfat"), Mount("2:1", "/", "/media/fd1", "vfat"),
+      Mount("2:2", "/", "/media/fd2", "vfat"), Mount("254:0", "/", "/", "ext4"),
+      Mount("8:1", "/", "/data", "ext4")},
+     "A 2:0 unknown, B 2:1 unknown, C 254:0 unknown, D 8:1 unknown"},
     {"NoFilesystemAtRoot",
      {Mount("8:1", "/", "/data", "ext4"), Mount("0:30", "/", "/scratch", "tmpfs")},
      "D 8:1 unknown, E 0:30 memory"},
@@ -312,6 +318,17 @@ TEST(RoleOfMount, SystemLocationsTakeNoLetter) {
 }  // namespace
 
 namespace {
+
+// Lines that lack their filesystem's own fields say nothing of a volume.
+TEST(ScanMountLine, LineWithoutItsFilesystemFieldsTakesNoLetter) {
+  for (std::string line :
+       {std::string("36 1 0:50 / /data rw"), std::string("36 1 0:50 / /data rw -"),
+        std::string("36 1 0:50 / /data rw shared:1 - tmpfs")}) {
+    VolumeScan scan{};
+    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
+    EXPECT_EQ(LettersOfScan(scan).mask, 0u) << line;
+  }
+}
 
 // A filesystem mounted over an automount point takes the point's letter even when every other
 // letter is taken, so the scan that stops reading lines once it is full still reads it.
