@@ -39,25 +39,8 @@ void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
   ScanMountLine(line, length, end, static_cast<VolumeScan *>(context));
 }
 
-// Marks the snapshot's letters whose volume this line shows as it did at the snapshot: a
-// bind of one folder of a volume that was unmounted does not keep the volume's letter. An
-// automount point keeps its letter while it stays, whatever is mounted over it.
 void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context) {
-  MountEntry mount;
-  const MountRole role = ParseMountRole(line, length, end, &mount, nullptr);
-  if (role == MountRole::kNone) {
-    return;
-  }
-  bool *mounted = static_cast<bool *>(context);
-  const Volume seen = VolumeOfMount(mount);
-  for (int i = 0; i < kDriveLetterCount; ++i) {
-    const Volume &volume = snapshot.letters.volumes[i];
-    if ((snapshot.letters.mask >> i & 1u) != 0 &&
-        (ShowsVolume(seen, volume) ||
-         (volume.automount_id != 0 && volume.automount_id == mount.mount_id))) {
-      mounted[i] = true;
-    }
-  }
+  MarkLettersShown(line, length, end, snapshot.letters, static_cast<bool *>(context));
 }
 
 // Opens the table once and keeps it. Anything but a regular file there (a FIFO, a device)

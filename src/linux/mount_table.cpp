@@ -217,13 +217,18 @@ bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd e
 
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
   char buffer[1 << 16];
+  return ForEachMountLineIn(fd, buffer, sizeof buffer, visit, context);
+}
+
+int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor visit,
+                       void *context) {
   std::size_t held = 0;   // bytes of an unfinished line kept at the buffer's start
   bool skipping = false;  // past the cut of a line longer than the buffer
   if (CurrentSystem().lseek(fd, 0, SEEK_SET) < 0) {
     return errno;
   }
   for (;;) {
-    const ssize_t got = ReadRetrying(fd, buffer + held, sizeof buffer - held);
+    const ssize_t got = ReadRetrying(fd, buffer + held, size - held);
     if (got < 0) {
       return errno;
     }
@@ -245,7 +250,7 @@ int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
       start = line_end + 1;
     }
     held = filled - start;
-    if (held == sizeof buffer) {
+    if (held == size) {
       if (!skipping) {
         visit(buffer, held, LineEnd::kCut, context);
       }

@@ -53,3 +53,7 @@ bool EscapedEquals(std::string_view escaped, std::string_view plain);
 // reader's buffer, the buffer's worth at its start is handed over as cut; the rest is skipped.
 using MountLineVisitor = void (*)(char *line, std::size_t length, LineEnd end, void *context);
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context);
+
+// The same with a buffer of the caller's, so that a test can make lines longer than it cheaply.
+int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor visit,
+                       void *context);

@@ -182,7 +182,7 @@ Volume VolumeOfMount(const MountEntry &mount) {
   if (mount.major == 0 && volume.kind == FsKind::kDisk) {
     DeviceNameOfSource(mount.source, volume.device_name);
   }
-  if (mount.fs_type == "zfs") {
+  if (mount.fs_type == "zfs" && !mount.source.empty()) {
     // The pool is the dataset's first component: rpool/ROOT/ubuntu belongs to rpool.
     const void *slash = std::memchr(mount.source.data(), '/', mount.source.size());
     const std::size_t length =
@@ -371,4 +371,21 @@ DriveLetters LettersOfScan(const VolumeScan &scan) {
     }
   }
   return letters;
+}
+
+void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLetters &letters,
+                      bool *mounted) {
+  MountEntry mount;
+  if (ParseMountRole(line, length, end, &mount, nullptr) == MountRole::kNone) {
+    return;
+  }
+  const Volume seen = VolumeOfMount(mount);
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    const Volume &volume = letters.volumes[i];
+    if ((letters.mask >> i & 1u) != 0 &&
+        (ShowsVolume(seen, volume) ||
+         (volume.automount_id != 0 && volume.automount_id == mount.mount_id))) {
+      mounted[i] = true;
+    }
+  }
 }

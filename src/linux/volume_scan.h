@@ -106,3 +106,8 @@ void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan
 // C: for the filesystem at "/"; A: and B: for floppy drives, then floppies; D: to Z: for the
 // optical drives, then the other volumes in table order, less those that are C:'s own.
 DriveLetters LettersOfScan(const VolumeScan &scan);
+
+// Marks in mounted (one flag a letter) the letters whose volume the line shows as it was seen,
+// or whose automount point it is: a bind of one folder of a volume does not keep its letter.
+void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLetters &letters,
+                      bool *mounted);

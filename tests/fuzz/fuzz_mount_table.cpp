@@ -1,18 +1,21 @@
-// Fuzzes the mount-table parser and the letter rules with any bytes as a table.
+// Fuzzes the table reader, the parser and the letter rules together, through the drive system
+// seam: the input's first bytes choose the reader's buffer size and how the system's reads
+// behave (short reads, interruptions, an error part-way), the rest is the table. The scan's
+// letters are then checked against the re-check's view of the same table: every letter the
+// scan gives, the re-check must find mounted.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "drives.h"
 #include "mount_table.h"
 #include "volume_scan.h"
 
 namespace {
-
-bool Within(std::string_view view, const char *begin, const char *end) {
-  return view.empty() || (view.data() >= begin && view.data() + view.size() <= end);
-}
 
 void Check(bool condition) {
   if (!condition) {
@@ -20,56 +23,108 @@ void Check(bool condition) {
   }
 }
 
-// Calls visit(line, line_end) for each line of a copy of the input, which it may change.
-template <typename Visit>
-void ForEachLine(const std::uint8_t *data, std::size_t size, Visit visit) {
-  std::vector<char> table(data, data + size);
-  char *line = table.data();
-  char *end = line + table.size();
-  while (line < end) {
-    char *newline = static_cast<char *>(std::memchr(line, '\n', end - line));
-    char *line_end = newline != nullptr ? newline : end;
-    visit(line, line_end);
-    line = line_end + 1;
+// How the fake system's reads of the table behave, from the input's first bytes.
+struct ReadPlan {
+  const std::uint8_t *table;
+  std::size_t size;
+  std::size_t position;
+  unsigned calls;      // reads since the last seek
+  unsigned chunk;      // a seed for each read's length
+  unsigned failing;    // the read that fails with EIO (0: none)
+  bool interrupting;   // every third read is interrupted by a signal first
+  bool interrupted;    // the read now pending was interrupted
+};
+
+ReadPlan plan;
+
+ssize_t PlannedRead(int, void *buffer, std::size_t size) {
+  if (plan.interrupting && plan.calls % 3 == 2 && !plan.interrupted) {
+    plan.interrupted = true;
+    errno = EINTR;
+    return -1;
   }
+  plan.interrupted = false;
+  ++plan.calls;
+  if (plan.failing != 0 && plan.calls == plan.failing) {
+    errno = EIO;
+    return -1;
+  }
+  // Short reads of varying lengths, never more than asked or than is left.
+  std::size_t length = 1 + (plan.chunk * plan.calls * 2654435761u) % 509;
+  length = length < size ? length : size;
+  const std::size_t left = plan.size - plan.position;
+  length = length < left ? length : left;
+  std::memcpy(buffer, plan.table + plan.position, length);
+  plan.position += length;
+  return static_cast<ssize_t>(length);
 }
 
-// The letters from the scan that parses a line's tail only when its head leaves it wanted,
-// as the drive layer scans the table.
-DriveLetters LettersOfFilteredScan(const std::uint8_t *data, std::size_t size) {
-  VolumeScan scan{};
-  ForEachLine(data, size, [&scan](char *line, char *line_end) {
-    ScanMountLine(line, line_end - line, LineEnd::kWhole, &scan);
-  });
-  return LettersOfScan(scan);
+off_t PlannedSeek(int, off_t offset, int whence) {
+  Check(offset == 0 && whence == SEEK_SET);
+  plan.position = 0;
+  plan.calls = 0;
+  return 0;
+}
+
+bool Within(std::string_view view, const char *begin, const char *end) {
+  return view.empty() || (view.data() >= begin && view.data() + view.size() <= end);
+}
+
+// Each line handed over: the parser keeps every field inside it, and the scan takes it.
+void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
+  char copy[4096];
+  if (length <= sizeof copy) {
+    std::memcpy(copy, line, length);
+    MountEntry mount;
+    if (ParseMountLine(copy, length, &mount, end)) {
+      for (std::string_view field :
+           {mount.root, mount.mount_point, mount.mount_options, mount.optional_fields,
+            mount.fs_type, mount.source, mount.super_options}) {
+        Check(Within(field, copy, copy + length));
+      }
+    }
+  }
+  ScanMountLine(line, length, end, static_cast<VolumeScan *>(context));
+}
+
+struct Recheck {
+  const DriveLetters *letters;
+  bool mounted[kDriveLetterCount];
+};
+
+void RecheckLine(char *line, std::size_t length, LineEnd end, void *context) {
+  Recheck *recheck = static_cast<Recheck *>(context);
+  MarkLettersShown(line, length, end, *recheck->letters, recheck->mounted);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  VolumeScan scan{};
-  bool root_seen = false;
-  ForEachLine(data, size, [&scan, &root_seen](char *line, char *line_end) {
-    MountEntry mount;
-    if (ParseMountLine(line, line_end - line, &mount)) {
-      for (std::string_view field :
-           {mount.root, mount.mount_point, mount.mount_options, mount.optional_fields,
-            mount.fs_type, mount.source, mount.super_options}) {
-        Check(Within(field, line, line_end));
-      }
-      root_seen = root_seen || mount.mount_point == "/";
-      AddMountToScan(mount, RoleOfMount(mount), &scan);
-    }
-  });
+  if (size < 4) {
+    return 0;
+  }
+  static char buffer[1 << 16];
+  const std::size_t buffer_size = 16 + data[0] * 16u;
+  plan = ReadPlan{data + 4, size - 4, 0, 0, data[1] + 1u, data[2], (data[3] & 1) != 0, false};
+
+  DriveSystem system{};
+  system.read = PlannedRead;
+  system.lseek = PlannedSeek;
+  UseDriveSystem(&system);
+
+  VolumeScan scan;
+  if (ForEachMountLineIn(3, buffer, buffer_size, ScanLine, &scan) != 0) {
+    Check(plan.failing != 0);
+    return 0;
+  }
   const DriveLetters letters = LettersOfScan(scan);
   Check((letters.mask >> kDriveLetterCount) == 0);
-  Check(((letters.mask >> 2 & 1u) != 0) == root_seen);
-  const DriveLetters filtered = LettersOfFilteredScan(data, size);
-  Check(filtered.mask == letters.mask);
+  Check(((letters.mask >> 2 & 1u) != 0) == scan.has_root);
+
+  Recheck recheck{&letters, {}};
+  Check(ForEachMountLineIn(3, buffer, buffer_size, RecheckLine, &recheck) == 0);
   for (int i = 0; i < kDriveLetterCount; ++i) {
-    Check((letters.mask >> i & 1u) == 0 ||
-          (SameFilesystem(filtered.volumes[i], letters.volumes[i]) &&
-           filtered.volumes[i].kind == letters.volumes[i].kind));
+    Check((letters.mask >> i & 1u) == 0 || recheck.mounted[i]);
   }
   return 0;
 }
