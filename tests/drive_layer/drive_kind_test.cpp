@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "mount_table.h"
+#include "volume_scan.h"
+
 #include <string>
 
 namespace {
@@ -106,12 +109,17 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(FsKindOf, KernelInterfacesAreNotVolumes) {
+// Kernel interfaces and views of other filesystems' folders are no drives wherever they are
+// mounted, and whole.
+TEST(FsKindOf, KernelInterfacesTakeNoLetter) {
   for (const char *type :
        {"proc",     "sysfs",   "cgroup",   "cgroup2",     "devpts",     "devtmpfs",    "securityfs",
         "debugfs",  "tracefs", "bpf",      "mqueue",      "hugetlbfs",  "binfmt_misc", "pstore",
         "configfs", "fusectl", "efivarfs", "fuse.bindfs", "fuse.lxcfs", "fuse.portal"}) {
-    EXPECT_EQ(FsKindOf(type), FsKind::kPseudo) << type;
+    std::string line = std::string("40 1 0:90 / /mnt/x rw - ") + type + " none rw";
+    MountEntry mount;
+    ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
+    EXPECT_EQ(RoleOfMount(mount), MountRole::kNone) << type;
   }
 }
 

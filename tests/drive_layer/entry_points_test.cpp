@@ -36,7 +36,8 @@ struct Faults {
   int table_fd;             // the descriptor the table was opened on
   bool stat_root_works;
   dev_t root_device;             // what stat("/") says
-  int table_opens_to_fail;       // the next opens of the table are interrupted by a signal
+  int table_opens_to_fail;       // the next opens of the table fail...
+  int table_open_errno;          // ...with this errno
   int table_seeks_to_fail;       // the next lseeks of the table fail with EIO
   int table_passes;              // how often the table was read from its start
   SysfsCall failing_call;        // this call fails for sysfs paths that end so...
@@ -55,7 +56,7 @@ bool EndsWith(const std::string &text, const std::string &end) {
 int FakeOpen(const char *path, int flags) {
   if (faults.table_path == path && faults.table_opens_to_fail > 0) {
     --faults.table_opens_to_fail;
-    errno = EINTR;
+    errno = faults.table_open_errno;
     return -1;
   }
   const bool failing = EndsWith(path, faults.failing_path);
@@ -170,8 +171,8 @@ Step FailTableReads(int count, int error) {
 Step FailSysfsReads(int count) {
   return {Step::kFailSysfsReads, "", static_cast<DWORD>(count)};
 }
-Step FailTableOpens(int count) {  // interrupted by a signal
-  return {Step::kFailTableOpens, "", static_cast<DWORD>(count)};
+Step FailTableOpens(int count, int error) {
+  return {Step::kFailTableOpens, "", static_cast<DWORD>(count), error};
 }
 Step FailTableSeeks(int count) {
   return {Step::kFailTableSeeks, "", static_cast<DWORD>(count)};
@@ -313,21 +314,11 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
       std::ofstream(root_ + "/sys/devices/ata/block/sr0/dev") << "11:0\n";
     }
 
-    faults = Faults{root_ + "/mountinfo",
-                    0,
-                    0,
-                    0,
-                    false,
-                    -1,
-                    GetParam().stat_root_works,
-                    GetParam().root_device,
-                    0,
-                    0,
-                    0,
-                    SysfsCall::kNone,
-                    "",
-                    0,
-                    {}};
+    faults = Faults{};
+    faults.table_path = root_ + "/mountinfo";
+    faults.table_fd = -1;
+    faults.stat_root_works = GetParam().stat_root_works;
+    faults.root_device = GetParam().root_device;
     table_path_ = faults.table_path;
     sys_root_ = root_ + "/sys";
     system_ = FixtureSystem(table_path_.c_str(), sys_root_.c_str());
@@ -430,6 +421,7 @@ void EntryPointsTest::RunSteps() {
         break;
       case Step::kFailTableOpens:
         faults.table_opens_to_fail = static_cast<int>(step.expected);
+        faults.table_open_errno = step.error;
         break;
       case Step::kFailTableSeeks:
         faults.table_seeks_to_fail = static_cast<int>(step.expected);
@@ -571,7 +563,13 @@ const EntryCase kCases[] = {
       Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_REMOVABLE), Type("F:", DRIVE_CDROM)}},
     {"TableOpenInterruptedBySignals",
      "basic",
-     {FailTableOpens(3), Drives(kBasic), Type("D:", DRIVE_REMOVABLE)}},
+     {FailTableOpens(3, EINTR), Drives(kBasic), Type("D:", DRIVE_REMOVABLE)}},
+    // A table that cannot be opened says why, as Windows numbers the causes.
+    {"TableCannotBeOpened",
+     "basic",
+     {FailTableOpens(1, ENOENT), Drives(0, 2), FailTableOpens(1, EACCES), Drives(0, 5),
+      FailTableOpens(1, EMFILE), Drives(0, 4), FailTableOpens(1, ENFILE), Drives(0, 4),
+      FailTableOpens(1, ENOMEM), Drives(0, 8), Drives(kBasic)}},
     // A failed seek before a re-read leaves the last answers, and the change is read later.
     {"SeekBeforeTheRereadFails",
      "basic",

@@ -28,11 +28,11 @@ struct ReadPlan {
   const std::uint8_t *table;
   std::size_t size;
   std::size_t position;
-  unsigned calls;      // reads since the last seek
-  unsigned chunk;      // a seed for each read's length
-  unsigned failing;    // the read that fails with EIO (0: none)
-  bool interrupting;   // every third read is interrupted by a signal first
-  bool interrupted;    // the read now pending was interrupted
+  unsigned calls;     // reads since the last seek
+  unsigned chunk;     // a seed for each read's length
+  unsigned failing;   // the read that fails with EIO (0: none)
+  bool interrupting;  // every third read is interrupted by a signal first
+  bool interrupted;   // the read now pending was interrupted
 };
 
 ReadPlan plan;
