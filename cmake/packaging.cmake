@@ -1,5 +1,5 @@
 # Install rules, and the packages CPack makes from them: a zip for each Windows build, a
-# Debian package for the native one.
+# Debian package for the native one, a tarball for each static Linux build.
 include(GNUInstallDirs)
 install(TARGETS drive-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -17,14 +17,22 @@ set(CPACK_PACKAGE_DESCRIPTION
 list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_STRIP_FILES ON)
 
+set(DRIVE_REPORT_LINUX_ARCH "" CACHE STRING
+    "The architecture a static Linux build is for (x86_64, aarch64, armhf); empty for others")
+
 if(WIN32)
-  # The README as a Windows text file, with CR LF line ends.
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(REPLACE "\r\n" "\n" readme "${readme}")
-  string(REPLACE "\n" "\r\n" readme "${readme}")
-  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/README.txt "${readme}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt DESTINATION .)
+  # The README and the licence as Windows text files, with CR LF line ends.
+  foreach(text README.md:README.txt LICENSE:LICENSE.txt)
+    string(REPLACE ":" ";" names ${text})
+    list(GET names 0 from)
+    list(GET names 1 to)
+    file(READ ${PROJECT_SOURCE_DIR}/${from} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${to} "${content}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${to} DESTINATION .)
+  endforeach()
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-win32)
   else()
@@ -49,6 +57,18 @@ else()
     install(FILES ${packed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   else()
     install(FILES ${PROJECT_SOURCE_DIR}/man/drive-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  if(DRIVE_REPORT_DEBIAN)
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  elseif(DRIVE_REPORT_LINUX_ARCH)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  endif()
+  if(DRIVE_REPORT_LINUX_ARCH)
+    # One static binary an architecture, for any distribution.
+    set(CPACK_GENERATOR TGZ)
+    set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-linux-${DRIVE_REPORT_LINUX_ARCH})
+    include(CPack)
+    return()
   endif()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
