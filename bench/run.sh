@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures drive-report beside its peers on one mount table, and again in a private mount
+# Measures drive-report, dynamic and static, beside its peers on one mount table, and again in a private mount
 # namespace (that part needs root) with 2,000 extra tmpfs mounts of two kinds: ones that would
 # take letters, and pods' secrets under the kubelet's folder, which take none, so that every
 # line of them is read and classified in full. Instructions are user-space
@@ -10,30 +10,32 @@ script=$(realpath "$0")
 cd "$(dirname "$script")/.."
 extra=${1:-2000}
 
+# shellcheck source=../tests/script_helpers.sh
+source tests/script_helpers.sh
 if [ "${INSIDE_BENCH_NAMESPACE:-}" != 1 ]; then
-  missing=()
-  command -v valgrind >/dev/null || missing+=(valgrind)
-  [ -x /usr/bin/time ] || missing+=(time)
-  if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"
-  fi
+  scripts/install-deps bench
   cmake --preset host >/dev/null
   cmake --build --preset host --target drive-report scripted_report >/dev/null
-  if [ "$(id -u)" -eq 0 ]; then
-    INSIDE_BENCH_NAMESPACE=1 exec unshare --mount --propagation private "$script" "$@"
+  # The same program linked statically, as the Linux downloads are.
+  cmake --preset linux-x86_64 >/dev/null
+  cmake --build --preset linux-x86_64 --target drive-report >/dev/null
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "(not root: the table with extra mounts is left out)"
+    extra=0
   fi
-  echo "(not root: the table with extra mounts is left out)"
-  extra=0
 fi
+[ "$(id -u)" -ne 0 ] || in_mount_namespace INSIDE_BENCH_NAMESPACE "$script" "$@"
 
 report=build/host/drive-report
+static=build/linux-x86_64/drive-report
 declare -A programs=(
   [drive-report]="$report"
+  ["drive-report, static"]="$static"
   [cat]="cat /proc/self/mountinfo"
   [findmnt]="findmnt -o TARGET,FSTYPE"
   ["df -T"]="df -T"
 )
-order=(drive-report cat findmnt "df -T")
+order=(drive-report "drive-report, static" cat findmnt "df -T")
 
 instructions() {  # COMMAND...: user-space instructions of one run
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
@@ -41,6 +43,11 @@ instructions() {  # COMMAND...: user-space instructions of one run
 }
 peak_kib() {  # COMMAND...: peak resident memory of one run, in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+}
+heap() {  # COMMAND...: "allocations, bytes" of the heap in one run
+  valgrind --tool=memcheck "$@" 2>&1 >/dev/null |
+    sed -n 's/^==[0-9]*==   total heap usage: \([0-9,]*\) allocs, [0-9,]* frees, \([0-9,]*\) bytes allocated.*/\1 allocations, \2 bytes/p' |
+    tr -d ,
 }
 
 # measure SIZE: fills SIZE (an array by program, plus "lines", "peak ours" and "peak cat")
@@ -54,6 +61,7 @@ measure() {
   done
   into[peak ours]=$(peak_kib $report)
   into[peak cat]=$(peak_kib cat /proc/self/mountinfo)
+  into[heap ours]=$(heap $report)
 }
 
 declare -A small large pods
@@ -104,6 +112,10 @@ if [ "$extra" -gt 0 ]; then
   echo "|---|---:|---:|---:|"
   echo "| \`drive-report\` | ${small[peak ours]} | ${large[peak ours]} | ${pods[peak ours]} |"
   echo "| \`cat\` | ${small[peak cat]} | ${large[peak cat]} | ${pods[peak cat]} |"
+  echo
+  echo "| heap of \`drive-report\` | ${small[lines]} lines | ${large[lines]} lines | ${pods[lines]} pod lines |"
+  echo "|---|---:|---:|---:|"
+  echo "| allocations, bytes | ${small[heap ours]} | ${large[heap ours]} | ${pods[heap ours]} |"
 else
   echo
   echo "| program | instructions, $small_lines lines |"
@@ -114,10 +126,15 @@ else
   echo "|---|---:|"
   echo "| \`drive-report\` | ${small[peak ours]} |"
   echo "| \`cat\` | ${small[peak cat]} |"
+  echo
+  echo "| heap of \`drive-report\` | $small_lines lines |"
+  echo "|---|---:|"
+  echo "| allocations, bytes | ${small[heap ours]} |"
 fi
 
 # Heap: the report's own logic allocates nothing, so with every letter scripted it makes no
-# more allocations than a program that prints one line with printf.
+# more allocations than a program that prints one line with printf; the figures above are the
+# real program's, drive layer and all.
 baseline=$(mktemp -d)
 g++ -O2 -o "$baseline/one_line" bench/one_line.cpp
 heap_allocs() {  # COMMAND...: heap allocations of one run

@@ -3,8 +3,11 @@
 # ends, the exe's version resource, manifest and imports; the Debian package's control fields
 # and contents, and that package installed with dpkg into a pristine Debian 12 root, where the
 # program runs and man finds its page; and the installed Windows exes under Wine.
+# The static Linux programs in their tarballs: each a static ELF of its architecture, and run
+# (under qemu for ARM) it prints what the native program prints.
 # Also checks what `cmake --install` puts in a prefix from the native build, when there is one.
 # Usage: package_test.sh PACKAGE-FOLDER (as root for the Debian root and the 32-bit Wine)
+# NATIVE_BUILD names the native build folder (build/host by default).
 set -u
 packages=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,7 +16,9 @@ version=$(sed -n 's/^project(drive-report VERSION \([0-9.]*\).*/\1/p' "$repo/CMa
 
 # shellcheck source=script_helpers.sh
 source "$here/script_helpers.sh"
-for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump groff; do
+native_build=$(realpath "${NATIVE_BUILD:-$repo/build/host}")
+for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump groff readelf qemu-aarch64-static \
+  qemu-arm-static; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
 done
 
@@ -23,13 +28,16 @@ trap 'rm -rf "$work"' EXIT
 for bits in 32 64; do
   zip=$packages/drive-report-$version-win$bits.zip
   top=drive-report-$version-win$bits
-  check "win$bits zip: its files" "$top/README.txt $top/bin/ $top/bin/drive-report.exe" \
+  check "win$bits zip: its files" \
+    "$top/LICENSE.txt $top/README.txt $top/bin/ $top/bin/drive-report.exe" \
     "$(unzip -Z1 "$zip" 2>&1 | sort | tr '\n' ' ' | sed 's/ $//')"
   unzip -q -d "$work/win$bits" "$zip"
   readme=$work/win$bits/$top/README.txt
   check "win$bits zip: README.txt is the README" "$(cat "$repo/README.md")" "$(tr -d '\r' <"$readme")"
   check "win$bits zip: every line of README.txt ends in CR LF" 0 \
     "$(grep -c $'[^\r]$\|^$' "$readme")"
+  check "win$bits zip: LICENSE.txt is the licence, in CR LF lines" "$(cat "$repo/LICENSE")" \
+    "$(tr -d '\r' <"$work/win$bits/$top/LICENSE.txt")"
   exe=$work/win$bits/$top/bin/drive-report.exe
   strings=$(wrestool -x --raw --type=16 "$exe" | strings -el | tr '\n' '|')
   for pair in "FileVersion|$version.0.0" "ProductVersion|$version.0.0" \
@@ -52,8 +60,8 @@ done
 check_runs "win32 exe from the zip: PE32 console program importing only KERNEL32 and msvcrt" \
   bash "$here/pe_imports_test.sh" "$work/win32/drive-report-$version-win32/bin/drive-report.exe"
 
-if [ -x "$repo/build/host/drive-report" ]; then
-  cmake --install "$repo/build/host" --prefix "$work/prefix" >/dev/null
+if [ -x "$native_build/drive-report" ]; then
+  cmake --install "$native_build" --prefix "$work/prefix" >/dev/null
   check "install: the program and its manual page" "bin/drive-report share/man/man1/drive-report.1" \
     "$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
 fi
@@ -68,18 +76,42 @@ check "deb: a description" "print the type of every drive letter in use" \
   "$(field Description | head -n 1)"
 check "deb: its files" "./usr/bin/drive-report
 ./usr/share/doc/drive-report/changelog.gz
+./usr/share/doc/drive-report/copyright
 ./usr/share/man/man1/drive-report.1.gz" \
   "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
-# Debian's own checker finds nothing wrong but the copyright file, which waits on a licence.
+# Debian's own checker finds nothing to warn of, nor any error.
 if command -v lintian >/dev/null; then
-  check "deb: lintian's errors" "E: drive-report: no-copyright-file" \
-    "$(lintian "$deb" 2>/dev/null | grep '^E:')"
+  check "deb: lintian's errors and warnings" "" "$(lintian "$deb" 2>&1 | grep -E '^(E|W):')"
 fi
 check "the manual page: no warnings from groff" "" \
   "$(groff -ww -z -man "$repo/man/drive-report.1" 2>&1)"
 dpkg-deb -x "$deb" "$work/deb"
 check "deb: the manual page, compressed" "$(cat "$repo/man/drive-report.1")" \
   "$(gzip -dc "$work/deb/usr/share/man/man1/drive-report.1.gz")"
+check "deb: the copyright file names the MIT licence's terms" "License: Expat" \
+  "$(grep '^License:' "$work/deb/usr/share/doc/drive-report/copyright")"
+
+# The static Linux programs: readelf's machine name, and how each is run here.
+native_report=$("$native_build/drive-report")
+for entry in "x86_64|Advanced Micro Devices X86-64|" "aarch64|AArch64|qemu-aarch64-static" \
+  "armhf|ARM|qemu-arm-static"; do
+  IFS='|' read -r arch machine emulator <<<"$entry"
+  tarball=$packages/drive-report-$version-linux-$arch.tar.gz
+  top=drive-report-$version-linux-$arch
+  check "linux-$arch tarball: its files" \
+    "$top/LICENSE $top/README.md $top/bin/drive-report $top/share/man/man1/drive-report.1" \
+    "$(tar -tzf "$tarball" | grep -v '/$' | sort | tr '\n' ' ' | sed 's/ $//')"
+  mkdir -p "$work/$arch"
+  tar -xzf "$tarball" -C "$work/$arch"
+  program=$work/$arch/$top/bin/drive-report
+  check "linux-$arch program: an executable for $machine" "EXEC|$machine" \
+    "$(readelf -h "$program" | awk -F': *' '/Type:/ { split($2, t, " "); type = t[1] }
+      /Machine:/ { machine = $2 } END { print type "|" machine }')"
+  check "linux-$arch program: no interpreter and no libraries to load" "" \
+    "$(readelf -lW "$program" | grep INTERP; readelf -dW "$program" | grep NEEDED)"
+  check "linux-$arch program: the native program's report, byte for byte" "$native_report" \
+    "$(${emulator:+$emulator} "$program")"
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   summary package
@@ -91,18 +123,15 @@ fi
 machine=$work/machine
 "$repo/scripts/debian-root" fresh "$machine" || { echo "FAIL: no pristine root" >&2; exit 1; }
 cp "$deb" "$machine/tmp/"
-installed=$(unshare --mount --propagation private bash -c '
-  machine=$1 deb=$2
-  for tree in proc dev sys; do mount --rbind "/$tree" "$machine/$tree"; done
-  chroot "$machine" bash -c "
+installed=$(in_root "$machine" bash -c "
     export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin
     apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db >/dev/null 2>&1 ||
       { echo no man-db; exit 1; }
-    dpkg -i /tmp/$deb >/dev/null || { echo dpkg failed; exit 1; }
+    dpkg -i /tmp/$(basename "$deb") >/dev/null || { echo dpkg failed; exit 1; }
     echo status=\$(dpkg-query -W -f \"\\\${Status}\" drive-report)
     drive-report | head -n 1; echo exit=\${PIPESTATUS[0]}
     man -w drive-report
-    MANWIDTH=80 man drive-report 2>&1 | head -n 1"' installed "$machine" "$(basename "$deb")")
+    MANWIDTH=80 man drive-report 2>&1 | head -n 1")
 umount -R -l "$machine" 2>/dev/null
 check "deb on a pristine Debian 12: installed, runs and its page is found" \
   "status=install ok installed
@@ -120,5 +149,4 @@ for bits in 32 64; do
     bash "$here/wine_report_test.sh" "$exe" "${mode[@]}"
 done
 
-summary package
-[ "$failures" -eq 0 ]
+finish package

@@ -13,12 +13,7 @@ objdump=$(command -v i686-w64-mingw32-objdump) ||
 
 headers=$("$objdump" -p "$exe") || { echo "FAIL: $exe is not a PE file" >&2; exit 1; }
 expect() {  # description, extended regular expression the headers must match
-  if grep -qE "$2" <<<"$headers"; then
-    echo "ok: $1"
-  else
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-  fi
+  if grep -qE "$2" <<<"$headers"; then pass "$1"; else fail "$1"; fi
 }
 
 expect "PE32 image for Intel 80386" 'file format pei-i386'
@@ -30,19 +25,13 @@ imports=$(awk '/DLL Name:/ { dll = $3; next }
                /^[[:space:]]*$/ { dll = "" }
                dll != "" && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print dll, $3 }' <<<"$headers")
 dlls=$(grep -E '^[[:space:]]*DLL Name:' <<<"$headers" | awk '{ print $3 }' | sort -u | tr '\n' ' ')
-if [ "$dlls" = "KERNEL32.dll msvcrt.dll " ]; then
-  echo "ok: imports only KERNEL32.dll and msvcrt.dll"
-else
-  echo "FAIL: imports from: $dlls"
-  failures=$((failures + 1))
-fi
+check "imports only KERNEL32.dll and msvcrt.dll" "KERNEL32.dll msvcrt.dll " "$dlls"
 for function in GetLogicalDrives GetDriveTypeA; do
   if grep -qx "KERNEL32.dll $function" <<<"$imports"; then
-    echo "ok: imports $function from KERNEL32.dll"
+    pass "imports $function from KERNEL32.dll"
   else
-    echo "FAIL: does not import $function from KERNEL32.dll"
-    failures=$((failures + 1))
+    fail "imports $function from KERNEL32.dll"
   fi
 done
 
-[ "$failures" -eq 0 ]
+finish "PE imports"

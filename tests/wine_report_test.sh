@@ -27,13 +27,13 @@ if [ "${2:-}" = --wine32 ] && [ "${INSIDE_WINE32_ROOT:-}" != 1 ]; then
   # machine 3. Flag F opens the interpreter now, so it need not exist inside the root.
   i386_magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   i386_mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
-  unshare --user --map-root-user --mount bash -c '
+  unshare --user --map-root-user --mount bash -c "$(declare -f bind_system_trees)"'
     binfmt=$1 handler=$2 root=$3 inside=$4
     if ! mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null; then
       exit 78  # no binfmt_misc of its own for a user namespace before Linux 6.7
     fi
     printf "%s" "$handler" >"$binfmt/register" || exit 1
-    for tree in proc dev; do mount --rbind "/$tree" "$root/$tree" || exit 1; done
+    bind_system_trees "$root" proc dev || exit 1
     exec chroot "$root" env INSIDE_WINE32_ROOT=1 CI="${CI:-}" PATH=/usr/bin:/bin \
       bash "${inside#"$root"}/wine_report_test.sh" "${inside#"$root"}/drive-report.exe" --wine32' \
     wine32 "$binfmt" ":drive-report-i386:M::$i386_magic:$i386_mask:$qemu:F" "$root" "$inside"
@@ -112,4 +112,4 @@ check "a report that cannot be written is an error" \
   "$(od -An -tx1 <"$work/stderr")"
 check "exit status when the report cannot be written" 1 "$status"
 
-[ "$failures" -eq 0 ]
+finish "report under Wine"

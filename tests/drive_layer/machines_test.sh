@@ -19,9 +19,8 @@ if [ "${INSIDE_TEST_NAMESPACE:-}" != 1 ]; then
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
   done
   [ -e /dev/fuse ] || skip "the kernel offers no /dev/fuse"
-  INSIDE_TEST_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$@"
-  exit
 fi
+in_mount_namespace INSIDE_TEST_NAMESPACE "$0" "$@"
 
 work=$(mktemp -d)
 daemons=()
@@ -39,7 +38,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-must() { "$@" >/dev/null 2>&1 || { echo "FAIL: $*" >&2; exit 1; }; }
 mount -t tmpfs -o size=1g machines "$work" || { echo "FAIL: no tmpfs for the test" >&2; exit 1; }
 
 # image NAME MKFS...: an empty image file (IMAGE_SIZE, 32 MiB unless set) formatted by MKFS;
@@ -255,4 +253,4 @@ if command -v strace >/dev/null; then
       sed -E 's/^[0-9]+ +//; s/\{.*\}/{...}/')"
 fi
 
-[ "$failures" -eq 0 ]
+finish "real machine tables"

@@ -15,14 +15,12 @@ if [ "${INSIDE_TEST_NAMESPACE:-}" != 1 ]; then
   for tool in unshare mkfs.ext4 losetup; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
   done
-  INSIDE_TEST_NAMESPACE=1 unshare --mount --propagation private bash "$0" "$@"
-  exit
 fi
+in_mount_namespace INSIDE_TEST_NAMESPACE "$0" "$@"
 
 # Everything made here lives in a tmpfs that goes away with the namespace.
 work=$(mktemp -d)
 trap 'cd /; umount -R "$work" 2>/dev/null; rmdir "$work"' EXIT
-must() { "$@" || { echo "FAIL: $*" >&2; exit 1; }; }
 
 baseline=$("$report") || { echo "FAIL: the report fails before any test mount" >&2; exit 1; }
 
@@ -64,13 +62,7 @@ check "a line for each new volume, none for binds and proc" "$expected" "$actual
 check "nothing on standard error" "" "$(cat "$work/stderr")"
 
 if [ -n "$agreement" ]; then
-  if "$agreement" >"$work/agreement"; then
-    echo "ok: the parser agrees with libmount on awkward names"
-  else
-    echo "FAIL: the parser and libmount differ:"
-    sed 's/^/  /' "$work/agreement"
-    failures=$((failures + 1))
-  fi
+  check_runs "the parser agrees with libmount on awkward names" "$agreement"
 fi
 
 # A volume unmounted after the snapshot has no root directory any more; the others keep theirs.
@@ -129,4 +121,4 @@ for odd in fifo zero; do
     "$(if [ "${SANITIZED_BUILD:-}" = 1 ]; then grep -v '^==' "$work/stderr"; else cat "$work/stderr"; fi)"
 done
 
-[ "$failures" -eq 0 ]
+finish "mount namespace"

@@ -24,40 +24,34 @@ while IFS= read -r call; do
       /usr/lib/* | /usr/lib64/* | "$report") ;;
     /proc/self/exe | /proc/self/cmdline | /proc/self/environ | /proc/self/maps | /proc/self/task)
       # The sanitizer runtime's reads of its own process.
-      [ "${SANITIZED_BUILD:-}" = 1 ] || { echo "FAIL: $call"; failures=$((failures + 1)); }
+      [ "${SANITIZED_BUILD:-}" = 1 ] || fail "$call"
       ;;
     "")
       # A call on a descriptor, such as fstat on standard output, names no path.
       ;;
     *)
-      echo "FAIL: $call"
-      failures=$((failures + 1))
+      fail "$call"
       ;;
   esac
 done < <(grep -E '^[0-9]+ +[a-z0-9_]+\(' "$log" | grep -vE '^[0-9]+ +(p?read|pread64|write|poll)' |
   grep -E '"')
 
-if grep -qE '^[0-9]+ +f?statfs\(' "$log"; then
-  echo "FAIL: statfs was called:"
-  grep -E '^[0-9]+ +f?statfs\(' "$log"
-  failures=$((failures + 1))
-fi
+check "no statfs" "" "$(grep -E '^[0-9]+ +f?statfs\(' "$log")"
 
 # The table is read in one pass; afterwards only poll() asks whether it has changed.
 table_fd=$(sed -n 's/^[0-9]* *openat(.*"\/proc\/self\/mountinfo".*= \([0-9]*\)$/\1/p' "$log")
 opens=$(grep -c '"/proc/self/mountinfo"' "$log")
-if [ "$opens" != 1 ] || [ -z "$table_fd" ]; then
-  echo "FAIL: the table was opened $opens times"
-  failures=$((failures + 1))
-else
+check "the table is opened once" 1 "$opens"
+if [ -n "$table_fd" ]; then
   last_read=$(grep -nE "^[0-9]+ +read\($table_fd," "$log" | tail -n 1 | cut -d: -f1)
   first_query_poll=$(grep -nE "^[0-9]+ +poll\(\[\{fd=$table_fd," "$log" | sed -n 2p | cut -d: -f1)
   if [ -n "$first_query_poll" ] && [ -n "$last_read" ] && [ "$last_read" -gt "$first_query_poll" ]; then
-    echo "FAIL: the table was read again after the walk began"
-    failures=$((failures + 1))
+    fail "the table is not read again after the walk began"
+  else
+    pass "the table is not read again after the walk began"
   fi
-  [ -n "$first_query_poll" ] || { echo "FAIL: no poll() of the table"; failures=$((failures + 1)); }
+  check "the queries poll() the table" yes "$([ -n "$first_query_poll" ] && echo yes)"
 fi
+[ "$failures" -gt 0 ] || pass "only the mount table, sysfs and the loader's files"
 
-[ "$failures" -eq 0 ] && echo "ok: only the mount table, sysfs and the loader's files"
-[ "$failures" -eq 0 ]
+finish "system calls"
