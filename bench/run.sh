@@ -44,9 +44,9 @@ instructions() {  # COMMAND...: user-space instructions of one run
 peak_kib() {  # COMMAND...: peak resident memory of one run, in KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
-heap() {  # COMMAND...: "allocations, bytes" of the heap in one run
+heap() {  # COMMAND...: "ALLOCATIONS (BYTES bytes)" of the heap in one run
   valgrind --tool=memcheck "$@" 2>&1 >/dev/null |
-    sed -n 's/^==[0-9]*==   total heap usage: \([0-9,]*\) allocs, [0-9,]* frees, \([0-9,]*\) bytes allocated.*/\1 allocations, \2 bytes/p' |
+    sed -n 's/^==[0-9]*==   total heap usage: \([0-9,]*\) allocs, [0-9,]* frees, \([0-9,]*\) bytes allocated.*/\1 (\2 bytes)/p' |
     tr -d ,
 }
 
@@ -115,7 +115,7 @@ if [ "$extra" -gt 0 ]; then
   echo
   echo "| heap of \`drive-report\` | ${small[lines]} lines | ${large[lines]} lines | ${pods[lines]} pod lines |"
   echo "|---|---:|---:|---:|"
-  echo "| allocations, bytes | ${small[heap ours]} | ${large[heap ours]} | ${pods[heap ours]} |"
+  echo "| allocations | ${small[heap ours]} | ${large[heap ours]} | ${pods[heap ours]} |"
 else
   echo
   echo "| program | instructions, $small_lines lines |"
@@ -129,7 +129,7 @@ else
   echo
   echo "| heap of \`drive-report\` | $small_lines lines |"
   echo "|---|---:|"
-  echo "| allocations, bytes | ${small[heap ours]} |"
+  echo "| allocations | ${small[heap ours]} |"
 fi
 
 # Heap: the report's own logic allocates nothing, so with every letter scripted it makes no
