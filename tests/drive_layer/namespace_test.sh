@@ -92,33 +92,25 @@ if [ "$next" -le 90 ]; then
 fi
 umount "$work/newcomer"
 
-# With no mount table to read, the report says why and fails.
-must mount -t tmpfs no-proc /proc
-"$report" >"$work/stdout" 2>"$work/stderr"
-status=$?
-umount /proc
-check "unreadable table: exit status" 1 "$status"
-# A sanitizer's runtime adds its own warnings, in lines of its own that start with "==".
-check "unreadable table: the cause" \
-  "drive-report: cannot list the drive letters: No such file or directory" \
-  "$(if [ "${SANITIZED_BUILD:-}" = 1 ]; then grep -v '^==' "$work/stderr"; else cat "$work/stderr"; fi)"
-check "unreadable table: no report" "" "$(cat "$work/stdout")"
-
-# A FIFO or a device at the table's place is refused at once, never read without end.
-for odd in fifo zero; do
+# With no mount table to read, or a FIFO or a device at its place, the report says why and
+# fails at once, never reading without end.
+for odd in missing fifo zero; do
   must mount -t tmpfs odd-proc /proc
   must mkdir /proc/self
+  cause="The mount table is not a regular file"
   case $odd in
+    missing) cause="No such file or directory" ;;
     fifo) must mkfifo /proc/self/mountinfo ;;
     zero) must ln -s /dev/zero /proc/self/mountinfo ;;
   esac
   timeout 20 "$report" >"$work/stdout" 2>"$work/stderr"
   status=$?
   umount /proc
-  check "$odd at the table: exit status" 1 "$status"
-  check "$odd at the table: the cause" \
-    "drive-report: cannot list the drive letters: The mount table is not a regular file" \
+  check "$odd table: exit status" 1 "$status"
+  # A sanitizer's runtime adds its own warnings, in lines of its own that start with "==".
+  check "$odd table: the cause" "drive-report: cannot list the drive letters: $cause" \
     "$(if [ "${SANITIZED_BUILD:-}" = 1 ]; then grep -v '^==' "$work/stderr"; else cat "$work/stderr"; fi)"
+  check "$odd table: no report" "" "$(cat "$work/stdout")"
 done
 
 finish "mount namespace"
