@@ -13,11 +13,11 @@
 namespace {
 
 // Stacked devices (LVM on LUKS on RAID, say) are seldom more than a few deep, nor built on
-// more than a few devices each; the bounds also keep a looping tree from recursing without end.
+// more than a few devices each, nor on many in all; the bounds also keep a tree that loops back
+// on itself from being walked without end.
 constexpr int kMaxStackDepth = 8;
 constexpr int kMaxStackBreadth = 16;
-
-DeviceFacts FactsOfBlockFolder(const char *dir, int depth);
+constexpr int kMaxStackDevices = 64;
 
 // The kernel's fixed device numbers, for when sysfs has no folder for a device.
 constexpr unsigned kRamMajor = 1;
@@ -92,8 +92,9 @@ bool ListFolder(const char *path, FolderNames *names) {
 // Facts of the block device whose sysfs folder is dir, following partitions to their disk
 // and stacked devices to the devices beneath them. is_block_device tells whether the folder
 // is there; unreadable, whether a fact it has could not be read.
-DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
+DeviceFacts FactsOfBlockFolder(const char *dir, int depth, int *devices_left) {
   DeviceFacts facts{};
+  --*devices_left;
   char uevent[512];
   const Fact event = ReadSmallFile(dir, "uevent", uevent, sizeof uevent);
   if (event != Fact::kRead) {
@@ -151,14 +152,14 @@ DeviceFacts FactsOfBlockFolder(const char *dir, int depth) {
     return facts;
   }
   facts.unreadable = facts.unreadable || beneath.failed;
-  for (int i = 0; i < beneath.count && !facts.removable; ++i) {
+  for (int i = 0; i < beneath.count && !facts.removable && *devices_left > 0; ++i) {
     char below[PATH_MAX];
     if (std::snprintf(below, sizeof below, "%s/%s", slaves, beneath.names[i]) >=
         static_cast<int>(sizeof below)) {
       facts.unreadable = true;
       continue;
     }
-    const DeviceFacts under = FactsOfBlockFolder(below, depth + 1);
+    const DeviceFacts under = FactsOfBlockFolder(below, depth + 1, devices_left);
     facts.removable = under.removable;
     facts.unreadable = facts.unreadable || under.unreadable;
   }
@@ -175,7 +176,8 @@ DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor
   DeviceFacts facts{};
   if (std::snprintf(dir, sizeof dir, "%s/dev/block/%u:%u", sys_root, major, minor) <
       static_cast<int>(sizeof dir)) {
-    facts = FactsOfBlockFolder(dir, 0);
+    int devices_left = kMaxStackDevices;
+    facts = FactsOfBlockFolder(dir, 0, &devices_left);
   }
   if (!facts.is_block_device) {
     facts.is_block_device = true;
@@ -192,7 +194,8 @@ DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name) {
       static_cast<int>(sizeof dir)) {
     return DeviceFacts{};
   }
-  return FactsOfBlockFolder(dir, 0);
+  int devices_left = kMaxStackDevices;
+  return FactsOfBlockFolder(dir, 0, &devices_left);
 }
 
 namespace {

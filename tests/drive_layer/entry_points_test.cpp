@@ -40,6 +40,7 @@ struct Faults {
   int table_open_errno;          // ...with this errno
   int table_seeks_to_fail;       // the next lseeks of the table fail with EIO
   int table_passes;              // how often the table was read from its start
+  int sysfs_opens;               // how many files and folders were opened in sysfs
   SysfsCall failing_call;        // this call fails for sysfs paths that end so...
   std::string failing_path;      // ...
   int failing_errno;             // ...with this errno
@@ -65,6 +66,7 @@ int FakeOpen(const char *path, int flags) {
     return -1;
   }
   const int fd = open(path, flags);
+  faults.sysfs_opens += faults.table_path != path;
   if (fd >= 0 && faults.table_path == path) {
     faults.table_fd = fd;
   }
@@ -150,6 +152,7 @@ struct Step {
     kFailTableSeeks,
     kFailSysfs,
     kTablePasses,
+    kSysfsOpensAtMost,
   } kind;
   std::string text;  // the root string, the new table's name, or the failing path's end
   DWORD expected;    // the mask, type or count; kFailSysfs: the call
@@ -180,6 +183,9 @@ Step FailTableSeeks(int count) {
 // From now on, call fails with error for sysfs paths that end with path_end.
 Step FailSysfs(SysfsCall call, const char *path_end, int error) {
   return {Step::kFailSysfs, path_end, static_cast<DWORD>(call), error};
+}
+Step SysfsOpensAtMost(int count) {  // since the case began
+  return {Step::kSysfsOpensAtMost, "", static_cast<DWORD>(count)};
 }
 Step TablePasses(int count) {  // the table has been read from its start this often
   return {Step::kTablePasses, "", static_cast<DWORD>(count)};
@@ -234,6 +240,9 @@ std::string Table(const std::string &name) {
   if (name == "a device of each kind") {
     return root + data + Line("253:0", "/", "/crypt", "ext4", "/dev/mapper/luks") +
            Line("7:0", "/", "/iso", "iso9660", "/dev/loop0") + ram;
+  }
+  if (name == "a stack that loops wide") {
+    return root + Line("253:5", "/", "/looped", "ext4", "/dev/mapper/looped");
   }
   if (name == "root on tmpfs") {
     return Line("0:45", "/", "/", "tmpfs", "tmpfs") + data;
@@ -300,6 +309,13 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
     Device("floppy/block/fd0", "fd0", 2, 0, "disk", "1");
     Device("ata/block/sr0", "sr0", 11, 0, "disk", "1");
     Device("virtual/block/loop0", "loop0", 7, 0, "disk", "0");
+    Device("virtual/block/dm-5", "dm-5", 253, 5, "disk", "0");  // lists itself five times
+    ASSERT_EQ(mkdir((root_ + "/sys/devices/virtual/block/dm-5/slaves").c_str(), 0755), 0);
+    for (const char *name : {"a", "b", "c", "d", "e"}) {
+      ASSERT_EQ(symlink((root_ + "/sys/devices/virtual/block/dm-5").c_str(),
+                        (root_ + "/sys/devices/virtual/block/dm-5/slaves/" + name).c_str()),
+                0);
+    }
     Device("virtual/block/dm-0", "dm-0", 253, 0, "disk", "0");  // LUKS on the stick
     ASSERT_EQ(mkdir((root_ + "/sys/devices/virtual/block/dm-0/slaves").c_str(), 0755), 0);
     ASSERT_EQ(symlink((root_ + "/sys/devices/pci/block/sdb/sdb1").c_str(),
@@ -431,6 +447,9 @@ void EntryPointsTest::RunSteps() {
         faults.failing_path = step.text;
         faults.failing_errno = step.error;
         break;
+      case Step::kSysfsOpensAtMost:
+        EXPECT_LE(faults.sysfs_opens, static_cast<int>(step.expected)) << "step " << number;
+        break;
       case Step::kTablePasses:
         EXPECT_EQ(faults.table_passes, static_cast<int>(step.expected)) << "step " << number;
         break;
@@ -561,6 +580,11 @@ const EntryCase kCases[] = {
      "a device of each kind",
      {FailSysfs(SysfsCall::kRead, "/8:17/uevent", EIO), Drives(kFive), Type("C:", DRIVE_FIXED),
       Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_REMOVABLE), Type("F:", DRIVE_CDROM)}},
+    // A stacked device whose tree loops back on itself, five times a level, is walked within
+    // bounds: a few hundred files at most, where following it all would be millions.
+    {"StackThatLoopsWide",
+     "a stack that loops wide",
+     {Drives(Bit('C') | Bit('D')), Type("D:", DRIVE_FIXED), SysfsOpensAtMost(500)}},
     {"TableOpenInterruptedBySignals",
      "basic",
      {FailTableOpens(3, EINTR), Drives(kBasic), Type("D:", DRIVE_REMOVABLE)}},
