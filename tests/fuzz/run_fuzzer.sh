@@ -5,17 +5,18 @@
 set -u
 fuzzer=$1 seeds=$2 regressions=$3 seconds=$4 artifacts=$5
 
+# shellcheck source=../script_helpers.sh
+source "$(dirname "$0")/../script_helpers.sh"
+
 mapfile -t kept < <(find "$regressions" -type f ! -name '.*')
 if [ ${#kept[@]} -gt 0 ]; then
-  "$fuzzer" "${kept[@]}" || exit 1
+  check_runs "the ${#kept[@]} kept regression inputs pass" "$fuzzer" "${kept[@]}"
 fi
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 mkdir -p "$artifacts"
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+check_runs "no failing input in $seconds seconds from the seeds" \
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$artifacts/" "$corpus" "$seeds"
-status=$?
-if [ "$status" -ne 0 ]; then
-  echo "the fuzzer found a failing input in $artifacts; keep it in $regressions"
-fi
-exit "$status"
+[ "$failures" -eq 0 ] || echo "the fuzzer found a failing input in $artifacts; keep it in $regressions"
+finish "$(basename "$fuzzer")"
