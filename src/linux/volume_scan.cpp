@@ -275,6 +275,8 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
   return RoleOfMount(*mount);
 }
 
+namespace {
+
 void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
   // A line left at its head has no tail to read a volume from.
   if (role == MountRole::kNone || role == MountRole::kUndecided) {
@@ -330,6 +332,8 @@ void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
     }
   }
 }
+
+}  // namespace
 
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan) {
   MountEntry mount;

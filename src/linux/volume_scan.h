@@ -98,9 +98,7 @@ struct VolumeScan {
 MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
                          const VolumeScan *scan);
 
-void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan);
-
-// ParseMountRole, then AddMountToScan.
+// Parses one table line with ParseMountRole and adds what its mount shows to the scan.
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan);
 
 // C: for the filesystem at "/"; A: and B: for floppy drives, then floppies; D: to Z: for the

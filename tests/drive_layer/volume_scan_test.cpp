@@ -35,13 +35,16 @@ const char *KindName(FsKind kind) {
 // The letters a table gives, as "C 254:0 unknown, D 0:30 memory".
 std::string LettersOf(const std::vector<std::string> &table) {
   VolumeScan scan{};
-  for (std::string line : table) {
+  for (const std::string &text : table) {
+    std::string copy = text;
     MountEntry mount;
-    if (!ParseMountLine(line.data(), line.size(), &mount)) {
-      ADD_FAILURE() << "fixture line does not parse: " << line;
+    if (!ParseMountLine(copy.data(), copy.size(), &mount)) {
+      ADD_FAILURE() << "fixture line does not parse: " << text;
       continue;
     }
-    AddMountToScan(mount, RoleOfMount(mount), &scan);
+    // As the drive layer scans: the rest of a line only when its head leaves it wanted.
+    std::string line = text;
+    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
   }
   const DriveLetters letters = LettersOfScan(scan);
   EXPECT_EQ(letters.mask >> kDriveLetterCount, 0u) << "a bit past Z: is set";
