@@ -114,8 +114,8 @@ void WriteFile(const std::string &path, const std::string &text) {
 // Lays out one block device as sysfs does: its folder under devices/ (a partition's inside its
 // disk's), with uevent, dev, removable and device/type, and the links to it from dev/block
 // and class/block; a stacked device's slaves/ links to the devices beneath it.
-void AddDevice(const std::string &sys, const std::string &spec) {
-  std::istringstream words(spec);
+void AddDevice(const std::string &sys, const std::string &description) {
+  std::istringstream words(description);
   std::string name;
   std::string number;
   words >> name >> number;
@@ -135,7 +135,7 @@ void AddDevice(const std::string &sys, const std::string &spec) {
     } else if (word.rfind("slaves=", 0) == 0) {
       slaves = word.substr(7);
     } else {
-      FAIL() << "unknown device word " << word << " in " << spec;
+      FAIL() << "unknown device word " << word << " in " << description;
     }
   }
   const std::string dir = sys + "/devices/block/" + (disk.empty() ? name : disk + "/" + name);
