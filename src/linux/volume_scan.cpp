@@ -243,11 +243,10 @@ MountRole RoleOfHead(const MountEntry &head) {
   return IsSystemLocation(head.mount_point) ? MountRole::kNone : MountRole::kUndecided;
 }
 
-MountRole RoleOfMount(const MountEntry &mount) {
-  const MountRole head = RoleOfHead(mount);
-  if (head != MountRole::kUndecided) {
-    return head;
-  }
+namespace {
+
+// The role of a mount whose head left it undecided, from the rest of its line.
+MountRole RoleOfTail(const MountEntry &mount) {
   const FsKind kind = FsKindOf(mount.fs_type);
   if (mount.source == "/dev/root" && kind != FsKind::kPseudo) {
     return MountRole::kRootPart;  // the kernel's boot root, moved aside by an image system
@@ -259,20 +258,28 @@ MountRole RoleOfMount(const MountEntry &mount) {
   return FilesystemShowsVolume(mount, kind) ? MountRole::kVolume : MountRole::kNone;
 }
 
+}  // namespace
+
+MountRole RoleOfMount(const MountEntry &mount) {
+  const MountRole head = RoleOfHead(mount);
+  return head != MountRole::kUndecided ? head : RoleOfTail(mount);
+}
+
 MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
                          const VolumeScan *scan) {
   if (!ParseMountHead(line, length, mount, end)) {
     return MountRole::kNone;
   }
   // The cheap test first: on a busy table most lines come once every letter is taken.
-  if (RoleOfRootPoint(mount->mount_point) == MountRole::kUndecided &&
+  const MountRole head = RoleOfRootPoint(mount->mount_point);
+  if (head == MountRole::kUndecided &&
       ((scan != nullptr && ScanIsFullFor(*scan, *mount)) || IsSystemLocation(mount->mount_point))) {
     return MountRole::kNone;
   }
   if (!ParseMountTail(line, length, mount, end)) {
     return MountRole::kNone;
   }
-  return RoleOfMount(*mount);
+  return head != MountRole::kUndecided ? head : RoleOfTail(*mount);
 }
 
 namespace {
