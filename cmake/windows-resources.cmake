@@ -17,7 +17,7 @@ else()
   set(MANIFEST_ARCH amd64)
 endif()
 set(MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/drive-report.manifest)
-configure_file(${PROJECT_SOURCE_DIR}/src/win/drive-report.manifest ${MANIFEST} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/src/win/drive-report.manifest.in ${MANIFEST} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/src/win/drive-report.rc.in
                ${CMAKE_CURRENT_BINARY_DIR}/drive-report.rc @ONLY)
 target_sources(drive-report PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/drive-report.rc)

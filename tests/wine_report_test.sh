@@ -58,12 +58,13 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-finish() {
+# Named apart from the helpers' finish, which gives the closing count and the status.
+stop_wine() {
   "$wineserver" -k 2>/dev/null
   "$wineserver" -w 2>/dev/null
   rm -rf "$work"
 }
-trap finish EXIT
+trap stop_wine EXIT
 
 "$reg_wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: cannot create a Wine prefix" >&2; exit 1; }
 "$wineserver" -w

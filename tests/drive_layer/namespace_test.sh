@@ -22,7 +22,10 @@ in_mount_namespace INSIDE_TEST_NAMESPACE "$0" "$@"
 work=$(mktemp -d)
 trap 'cd /; umount -R "$work" 2>/dev/null; rmdir "$work"' EXIT
 
-baseline=$("$report") || { echo "FAIL: the report fails before any test mount" >&2; exit 1; }
+if ! baseline=$("$report"); then
+  fail "the report runs before any test mount"
+  finish "mount namespace"
+fi
 
 # The letter after the last one the machine uses already, D: at the earliest.
 last=$(printf '%s\n' "$baseline" | sed -n "s/^GetDriveType('\(.\):').*/\1/p" | tail -n 1)

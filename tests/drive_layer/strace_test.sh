@@ -11,10 +11,8 @@ command -v strace >/dev/null || skip "strace is not installed (scripts/install-d
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! strace -f -qq -o "$log" -e trace=%file,%desc,statfs,fstatfs "$report" >/dev/null; then
-  echo "FAIL: the report failed under strace" >&2
-  exit 1
-fi
+strace -f -qq -o "$log" -e trace=%file,%desc,statfs,fstatfs "$report" >/dev/null
+check "the report's exit status under strace" 0 "$?"
 
 # Every path a call names, from its first quoted argument; reads and writes carry data, not paths.
 while IFS= read -r call; do
