@@ -10,14 +10,19 @@
 #include "system.h"
 #include "text.h"
 
+// Everything the readers here hold is in static storage: the program runs on a stack as small
+// as cat's, and the layer reads one device at a time on one thread.
+
 namespace {
 
 // Stacked devices (LVM on LUKS on RAID, say) are seldom more than a few deep, nor built on
-// more than a few devices each, nor on many in all; the bounds also keep a tree that loops back
-// on itself from being walked without end.
+// many devices in all; the bounds also keep a broken tree from being walked without end. A
+// tree that goes past them leaves its facts unknown rather than guessed.
 constexpr int kMaxStackDepth = 8;
-constexpr int kMaxStackBreadth = 16;
 constexpr int kMaxStackDevices = 64;
+// A slaves/ folder is read this many names at a time, so that a wide device is walked with one
+// descriptor open at a time and no more room.
+constexpr int kNamesPerRead = 16;
 
 // The kernel's fixed device numbers, for when sysfs has no folder for a device.
 constexpr unsigned kRamMajor = 1;
@@ -25,145 +30,329 @@ constexpr unsigned kLoopMajor = 7;
 constexpr unsigned kScsiCdromMajor = 11;
 
 // What became of a read of a sysfs fact. A fact that is absent is a fact too (no such
-// attribute, no such device, no sysfs at all); one that failed is unknown.
+// attribute, no such device, no sysfs at all); one that failed, or that does not read as the
+// kernel writes it, is unknown.
 enum class Fact { kRead, kAbsent, kFailed };
 
 Fact FactOfError(int error) {
   return error == ENOENT || error == ENOTDIR ? Fact::kAbsent : Fact::kFailed;
 }
 
-// Reads a small sysfs file into buffer as a NUL-terminated string.
-Fact ReadSmallFile(const char *dir, const char *name, char *buffer, std::size_t size) {
-  char path[PATH_MAX];
-  if (std::snprintf(path, sizeof path, "%s/%s", dir, name) >= static_cast<int>(sizeof path)) {
+// The folder being read: the walk down a stacked device adds to it, and cuts it back after.
+char folder[PATH_MAX];
+std::size_t folder_length;
+
+// Sets the folder to the text of parts joined; false when it does not fit.
+bool SetFolder(const char *first, const char *second, const char *third = "") {
+  const int length = std::snprintf(folder, sizeof folder, "%s%s%s", first, second, third);
+  folder_length = length >= 0 && static_cast<std::size_t>(length) < sizeof folder
+                      ? static_cast<std::size_t>(length)
+                      : 0;
+  folder[folder_length] = '\0';
+  return folder_length > 0;
+}
+
+// Adds "/part" to the folder and returns its length before, for CutFolder; or returns
+// sizeof folder when it does not fit, and the folder is as it was.
+std::size_t PushFolder(const char *part) {
+  const std::size_t before = folder_length;
+  const std::size_t length = std::strlen(part);
+  if (before + 1 + length >= sizeof folder) {
+    return sizeof folder;
+  }
+  folder[before] = '/';
+  std::memcpy(folder + before + 1, part, length + 1);
+  folder_length = before + 1 + length;
+  return before;
+}
+
+void CutFolder(std::size_t length) {
+  folder_length = length;
+  folder[length] = '\0';
+}
+
+// A sysfs attribute holds at most a page: room for the common 4 KiB one and a byte more, so
+// that a value is known to be whole when the read ends before the room does.
+constexpr std::size_t kAttributeRoom = 4096 + 1;
+
+// Reads the folder's attribute name whole into buffer and gives its text; kFailed when the
+// text does not fit, so that a cut value is never taken for the whole one.
+Fact ReadAttribute(const char *name, char *buffer, std::size_t size, std::string_view *text) {
+  static char path[PATH_MAX];
+  const int path_length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
+  if (path_length < 0 || static_cast<std::size_t>(path_length) >= sizeof path) {
     return Fact::kFailed;
   }
   const int fd = OpenForReading(path);
   if (fd < 0) {
     return FactOfError(errno);
   }
-  const ssize_t got = ReadRetrying(fd, buffer, size - 1);
+  std::size_t held = 0;
+  Fact fact = Fact::kRead;
+  for (;;) {
+    const ssize_t got = ReadRetrying(fd, buffer + held, size - held);
+    if (got <= 0) {
+      fact = got < 0 ? Fact::kFailed : fact;
+      break;
+    }
+    held += static_cast<std::size_t>(got);
+    if (held == size) {
+      fact = Fact::kFailed;
+      break;
+    }
+  }
   CloseFile(fd);
-  if (got < 0) {
+  *text = std::string_view(buffer, held);
+  return fact;
+}
+
+// The value of a one-line attribute, as the kernel writes it: a word and its newline.
+// kFailed for anything else (empty, cut before its newline, more than one line).
+Fact ReadWord(const char *name, std::string_view *word) {
+  static char buffer[kAttributeRoom];
+  std::string_view text;
+  const Fact fact = ReadAttribute(name, buffer, sizeof buffer, &text);
+  if (fact != Fact::kRead) {
+    return fact;
+  }
+  if (text.size() < 2 || text.back() != '\n' ||
+      std::memchr(text.data(), '\n', text.size() - 1) != nullptr ||
+      std::memchr(text.data(), ' ', text.size()) != nullptr) {
     return Fact::kFailed;
   }
-  buffer[got] = '\0';
+  *word = std::string_view(text.data(), text.size() - 1);
   return Fact::kRead;
 }
 
-// The value of KEY= in a uevent file's text, or nothing.
-std::string_view UeventValue(const char *uevent, std::string_view key) {
-  std::string_view value;
-  return FindKeyValue(uevent, '\n', key, &value) ? value : std::string_view();
-}
-
-// The names a folder lists, read whole before any of them is followed, so that a walk holds
-// one descriptor at a time.
-struct FolderNames {
-  int count;
-  bool failed;  // a name did not fit, or the listing could not be read
-  char names[kMaxStackBreadth][kDeviceNameSize];
-};
-
-void KeepName(const char *name, void *context) {
-  FolderNames *folder = static_cast<FolderNames *>(context);
-  const std::size_t length = std::strlen(name);
-  if (length >= kDeviceNameSize) {
-    folder->failed = true;
-  } else if (folder->count < kMaxStackBreadth) {
-    std::memcpy(folder->names[folder->count++], name, length + 1);
-  }
-}
-
-// Lists path into names; false when there is no such folder.
-bool ListFolder(const char *path, FolderNames *names) {
-  names->count = 0;
-  names->failed = false;
-  const int fd = OpenFolder(path);
-  if (fd < 0) {
-    names->failed = FactOfError(errno) == Fact::kFailed;
+// A decimal number of at most 32 bits, digits alone.
+bool ParseDecimal(std::string_view text, unsigned *value) {
+  if (text.empty() || text.size() > 10) {
     return false;
   }
-  names->failed = ForEachDirectoryEntry(fd, kMaxStackBreadth, KeepName, names) != 0;
-  CloseFile(fd);
+  unsigned long long number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (number > 0xFFFFFFFFu) {
+    return false;
+  }
+  *value = static_cast<unsigned>(number);
   return true;
 }
 
-// Facts of the block device whose sysfs folder is dir, following partitions to their disk
-// and stacked devices to the devices beneath them. is_block_device tells whether the folder
-// is there; unreadable, whether a fact it has could not be read.
-DeviceFacts FactsOfBlockFolder(const char *dir, int depth, int *devices_left) {
+// A block device's uevent: KEY=VALUE lines, the last one ended too. The kernel always writes
+// the device's number and name; without them the file is not one it wrote.
+struct Uevent {
+  unsigned major;
+  unsigned minor;
+  bool partition;
+  char name[kDeviceNameSize];
+};
+
+Fact ReadUevent(Uevent *uevent) {
+  static char buffer[kAttributeRoom];
+  std::string_view text;
+  const Fact fact = ReadAttribute("uevent", buffer, sizeof buffer, &text);
+  if (fact != Fact::kRead) {
+    return fact;
+  }
+  std::string_view major;
+  std::string_view minor;
+  std::string_view name;
+  std::string_view type;
+  if (text.empty() || text.back() != '\n' || !FindKeyValue(text, '\n', "MAJOR", &major) ||
+      !FindKeyValue(text, '\n', "MINOR", &minor) || !FindKeyValue(text, '\n', "DEVNAME", &name) ||
+      !ParseDecimal(major, &uevent->major) || !ParseDecimal(minor, &uevent->minor) ||
+      name.empty() || name.size() >= kDeviceNameSize) {
+    return Fact::kFailed;
+  }
+  uevent->partition = FindKeyValue(text, '\n', "DEVTYPE", &type) && type == "partition";
+  std::memcpy(uevent->name, name.data(), name.size());
+  uevent->name[name.size()] = '\0';
+  return Fact::kRead;
+}
+
+// The removable flag: "0" or "1".
+Fact ReadRemovable(bool *removable) {
+  std::string_view word;
+  const Fact fact = ReadWord("removable", &word);
+  if (fact == Fact::kRead && word != "0" && word != "1") {
+    return Fact::kFailed;
+  }
+  *removable = fact == Fact::kRead && word == "1";
+  return fact;
+}
+
+// The facts the disk at the folder gives by its name, its removable flag and its device/type,
+// which is a SCSI peripheral type (5: CD/DVD) or, for an mmc card, its kind.
+void ReadDiskFacts(const char *name, DeviceFacts *facts) {
+  bool removable_flag = false;
+  const Fact removable = ReadRemovable(&removable_flag);
+  std::string_view type;
+  const Fact has_type = ReadWord("device/type", &type);
+  if (removable == Fact::kFailed || has_type == Fact::kFailed) {
+    facts->unreadable = true;
+    return;
+  }
+  const bool typed = has_type == Fact::kRead;
+  // An SD card in a reader is removable media, though the kernel leaves the flag clear; a
+  // floppy's disk is removable media whatever its flag says.
+  const bool sd_card = StartsWith(name, "mmcblk") && typed && (type == "SD" || type == "SDcombo");
+  facts->removable = removable_flag || sd_card || StartsWith(name, "fd");
+  facts->optical = StartsWith(name, "sr") || (typed && type == "5");
+  facts->memory = StartsWith(name, "ram") || StartsWith(name, "zram");
+  facts->loop = StartsWith(name, "loop");
+}
+
+// The names of one slaves/ folder, read a part at a time: the names after the first skip.
+struct FolderNames {
+  int skip;
+  int count;
+  bool more;  // the folder has names past these
+  char names[kNamesPerRead][kDeviceNameSize];
+  bool too_long;  // a name longer than any device's
+};
+
+bool KeepName(const char *name, void *context) {
+  FolderNames *part = static_cast<FolderNames *>(context);
+  if (part->skip > 0) {
+    --part->skip;
+    return true;
+  }
+  if (part->count == kNamesPerRead) {
+    part->more = true;
+    return false;
+  }
+  const std::size_t length = std::strlen(name);
+  if (length >= kDeviceNameSize) {
+    part->too_long = true;
+    return false;
+  }
+  std::memcpy(part->names[part->count++], name, length + 1);
+  return true;
+}
+
+// Reads the names of the folder after the first skip; kAbsent when there is no such folder.
+Fact ListNames(int skip, FolderNames *part) {
+  part->skip = skip;
+  part->count = 0;
+  part->more = part->too_long = false;
+  const int fd = OpenFolder(folder);
+  if (fd < 0) {
+    return FactOfError(errno);
+  }
+  const int error = ForEachDirectoryEntry(fd, KeepName, part);
+  CloseFile(fd);
+  return error != 0 || part->too_long ? Fact::kFailed : Fact::kRead;
+}
+
+// The walk down a stacked device: the devices on the way from the first, to tell a tree that
+// leads back to itself, the names being read at each depth, and the devices left to visit.
+struct StackWalk {
+  int devices_left;
+  unsigned majors[kMaxStackDepth + 1];
+  unsigned minors[kMaxStackDepth + 1];
+  FolderNames names[kMaxStackDepth + 1];
+};
+StackWalk walk;
+
+bool OnTheWay(int depth, unsigned major, unsigned minor) {
+  for (int i = 0; i < depth; ++i) {
+    if (walk.majors[i] == major && walk.minors[i] == minor) {
+      return true;
+    }
+  }
+  return false;
+}
+
+DeviceFacts FactsOfFolder(int depth);
+
+// Adds the facts of the devices a device-mapper or md device at the folder is built on: it is
+// removable when one of them is.
+void AddFactsBeneath(int depth, DeviceFacts *facts) {
+  const std::size_t device_folder = PushFolder("slaves");
+  if (device_folder == sizeof folder) {
+    facts->unreadable = true;
+    return;
+  }
+  FolderNames &part = walk.names[depth];
+  for (int seen = 0; !facts->removable && !facts->unreadable;) {
+    const Fact listed = ListNames(seen, &part);
+    if (listed == Fact::kAbsent) {
+      break;  // built on nothing
+    }
+    if (listed == Fact::kFailed || (part.count > 0 && depth == kMaxStackDepth)) {
+      facts->unreadable = true;
+      break;
+    }
+    for (int i = 0; i < part.count && !facts->removable && !facts->unreadable; ++i) {
+      const std::size_t slaves = PushFolder(part.names[i]);
+      const DeviceFacts under = slaves == sizeof folder
+                                    ? DeviceFacts{true, false, false, false, false, true}
+                                    : FactsOfFolder(depth + 1);
+      if (slaves != sizeof folder) {
+        CutFolder(slaves);
+      }
+      facts->removable = under.removable;
+      facts->unreadable = under.unreadable;
+    }
+    if (!part.more) {
+      break;
+    }
+    seen += part.count;
+  }
+  CutFolder(device_folder);
+}
+
+// Facts of the block device whose sysfs folder is the folder, following a partition to its
+// disk and a stacked device to the devices beneath it.
+DeviceFacts FactsOfFolder(int depth) {
   DeviceFacts facts{};
-  --*devices_left;
-  char uevent[512];
-  const Fact event = ReadSmallFile(dir, "uevent", uevent, sizeof uevent);
+  if (walk.devices_left-- <= 0) {
+    facts.is_block_device = facts.unreadable = true;  // more devices than any real stack
+    return facts;
+  }
+  Uevent device;
+  const Fact event = ReadUevent(&device);
   if (event != Fact::kRead) {
     facts.is_block_device = facts.unreadable = event == Fact::kFailed;
     return facts;
   }
   facts.is_block_device = true;
-
-  // A partition's removable flag and kind are its disk's; sysfs keeps the disk one folder up.
-  char disk[PATH_MAX];
-  char disk_uevent[512];
-  const char *disk_dir = dir;
-  const char *disk_event = uevent;
-  if (UeventValue(uevent, "DEVTYPE") == "partition") {
-    const Fact disk_fact =
-        std::snprintf(disk, sizeof disk, "%s/..", dir) < static_cast<int>(sizeof disk)
-            ? ReadSmallFile(disk, "uevent", disk_uevent, sizeof disk_uevent)
-            : Fact::kFailed;
-    if (disk_fact == Fact::kRead) {
-      disk_dir = disk;
-      disk_event = disk_uevent;
-    }
-    facts.unreadable = disk_fact == Fact::kFailed;
+  if (OnTheWay(depth, device.major, device.minor)) {
+    return facts;  // a tree that leads back to a device on the way adds nothing
   }
+  walk.majors[depth] = device.major;
+  walk.minors[depth] = device.minor;
 
-  const std::string_view name = UeventValue(disk_event, "DEVNAME");
-  char flag[8];
-  // device/type is a SCSI peripheral type (5: CD/DVD) or, for an mmc card, its kind; the
-  // longest, "SDcombo" (an SD card with an SDIO function), fills the buffer.
-  char device_type[8];
-  const Fact type = ReadSmallFile(disk_dir, "device/type", device_type, sizeof device_type);
-  const bool has_type = type == Fact::kRead;
-  const std::string_view type_text = has_type ? device_type : "";
-  // An SD card in a reader is removable media, though the kernel leaves the flag clear.
-  const bool sd_card =
-      StartsWith(name, "mmcblk") && (type_text == "SD\n" || StartsWith(type_text, "SDcombo"));
-  const Fact removable = ReadSmallFile(disk_dir, "removable", flag, sizeof flag);
-  // A floppy's disk is removable media whatever its flag says.
-  facts.removable =
-      sd_card || StartsWith(name, "fd") || (removable == Fact::kRead && flag[0] == '1');
-  facts.optical = StartsWith(name, "sr") || type_text == "5\n";
-  facts.memory = StartsWith(name, "ram") || StartsWith(name, "zram");
-  facts.loop = StartsWith(name, "loop");
-  facts.unreadable = facts.unreadable || type == Fact::kFailed || removable == Fact::kFailed;
-
-  // Device-mapper and md devices list what they are built on under slaves/.
-  char slaves[PATH_MAX];
-  FolderNames beneath;
-  if (depth >= kMaxStackDepth ||
-      std::snprintf(slaves, sizeof slaves, "%s/slaves", dir) >= static_cast<int>(sizeof slaves)) {
-    return facts;
-  }
-  if (!ListFolder(slaves, &beneath)) {
-    facts.unreadable = facts.unreadable || beneath.failed;
-    return facts;
-  }
-  facts.unreadable = facts.unreadable || beneath.failed;
-  for (int i = 0; i < beneath.count && !facts.removable && *devices_left > 0; ++i) {
-    char below[PATH_MAX];
-    if (std::snprintf(below, sizeof below, "%s/%s", slaves, beneath.names[i]) >=
-        static_cast<int>(sizeof below)) {
+  // A partition's removable flag and kind are its disk's; sysfs keeps the disk one folder up,
+  // and a partition always has one.
+  if (device.partition) {
+    const std::size_t partition = PushFolder("..");
+    Uevent disk;
+    if (partition == sizeof folder || ReadUevent(&disk) != Fact::kRead) {
       facts.unreadable = true;
-      continue;
+    } else {
+      ReadDiskFacts(disk.name, &facts);
     }
-    const DeviceFacts under = FactsOfBlockFolder(below, depth + 1, devices_left);
-    facts.removable = under.removable;
-    facts.unreadable = facts.unreadable || under.unreadable;
+    if (partition != sizeof folder) {
+      CutFolder(partition);
+    }
+  } else {
+    ReadDiskFacts(device.name, &facts);
+  }
+  if (!facts.unreadable && !facts.removable) {
+    AddFactsBeneath(depth, &facts);
   }
   return facts;
+}
+
+DeviceFacts FactsOfDeviceFolder() {
+  walk.devices_left = kMaxStackDevices;
+  return FactsOfFolder(0);
 }
 
 }  // namespace
@@ -172,12 +361,11 @@ DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor
   if (major == 0) {
     return DeviceFacts{};
   }
-  char dir[PATH_MAX];
+  char number[32];
+  std::snprintf(number, sizeof number, "%u:%u", major, minor);
   DeviceFacts facts{};
-  if (std::snprintf(dir, sizeof dir, "%s/dev/block/%u:%u", sys_root, major, minor) <
-      static_cast<int>(sizeof dir)) {
-    int devices_left = kMaxStackDevices;
-    facts = FactsOfBlockFolder(dir, 0, &devices_left);
+  if (SetFolder(sys_root, "/dev/block/", number)) {
+    facts = FactsOfDeviceFolder();
   }
   if (!facts.is_block_device) {
     facts.is_block_device = true;
@@ -189,13 +377,10 @@ DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor
 }
 
 DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name) {
-  char dir[PATH_MAX];
-  if (std::snprintf(dir, sizeof dir, "%s/class/block/%s", sys_root, name) >=
-      static_cast<int>(sizeof dir)) {
+  if (!SetFolder(sys_root, "/class/block/", name)) {
     return DeviceFacts{};
   }
-  int devices_left = kMaxStackDevices;
-  return FactsOfBlockFolder(dir, 0, &devices_left);
+  return FactsOfDeviceFolder();
 }
 
 namespace {
@@ -216,26 +401,33 @@ long DriveNumber(const char *name, std::string_view prefix) {
   return number;
 }
 
-// Reads a sysfs dev file's "MAJOR:MINOR".
-bool ReadDeviceNumber(const char *dir, DriveDevice *device) {
-  char text[32];
-  unsigned major;
-  unsigned minor;
-  if (ReadSmallFile(dir, "dev", text, sizeof text) != Fact::kRead ||
-      std::sscanf(text, "%u:%u", &major, &minor) != 2) {
-    return false;
+// A drive's dev file: "MAJOR:MINOR" and its newline. A drive whose file cannot be read so
+// keeps its place, with its number unknown.
+DriveDevice ReadDriveNumber() {
+  std::string_view word;
+  DriveDevice device{0, 0, false};
+  if (ReadWord("dev", &word) != Fact::kRead) {
+    return device;
   }
-  *device = DriveDevice{major, minor};
-  return true;
+  const void *colon = std::memchr(word.data(), ':', word.size());
+  if (colon == nullptr) {
+    return device;
+  }
+  const std::size_t at = static_cast<const char *>(colon) - word.data();
+  device.known =
+      ParseDecimal(std::string_view(word.data(), at), &device.major) &&
+      ParseDecimal(std::string_view(word.data() + at + 1, word.size() - at - 1), &device.minor);
+  return device;
 }
 
-// A drive class/block lists, by the number of its name.
+// A drive the listing names, by the number of its name.
 struct FoundDrive {
   long number;
   char name[kDeviceNameSize];
 };
 
-// Inserts a drive into list, kept in the order of the drives' numbers.
+// Inserts a drive into list, kept in the order of the drives' numbers; past the capacity the
+// highest number goes.
 void InsertInOrder(FoundDrive *list, int *count, int capacity, long number, const char *name) {
   if (std::strlen(name) >= kDeviceNameSize ||
       (*count == capacity && number >= list[capacity - 1].number)) {
@@ -250,64 +442,88 @@ void InsertInOrder(FoundDrive *list, int *count, int capacity, long number, cons
 }
 
 struct DriveListing {
+  int entries;
   int optical_count;
   FoundDrive optical[kMediaDriveCapacity];
   int floppy_count;
-  FoundDrive floppy[2];
+  FoundDrive floppy[kFloppyDriveCapacity];
 };
 
-// A machine has far fewer block devices than this; it bounds the listing of a folder that is
-// not what it should be.
+// A machine has far fewer block devices than this; a folder that lists more is not the
+// kernel's listing.
 constexpr int kMaxBlockDevices = 100000;
 
-void VisitBlockDevice(const char *name, void *context) {
+bool VisitBlockDevice(const char *name, void *context) {
   DriveListing *listing = static_cast<DriveListing *>(context);
+  if (++listing->entries > kMaxBlockDevices) {
+    return false;
+  }
   const long optical = DriveNumber(name, "sr");
   const long floppy = DriveNumber(name, "fd");
   if (optical >= 0) {
     InsertInOrder(listing->optical, &listing->optical_count, kMediaDriveCapacity, optical, name);
   } else if (floppy >= 0) {
-    InsertInOrder(listing->floppy, &listing->floppy_count, 2, floppy, name);
+    InsertInOrder(listing->floppy, &listing->floppy_count, kFloppyDriveCapacity, floppy, name);
   }
+  return true;
 }
 
-// Reads the device numbers of the drives found; one whose dev file cannot be read is left out.
-int DevicesOfDrives(const char *folder, const FoundDrive *found, int count, DriveDevice *devices) {
-  int kept = 0;
+// Reads each found drive's number from its folder in the listing at base.
+void NumbersOfDrives(const FoundDrive *found, int count, DriveDevice *devices) {
+  const std::size_t base = folder_length;
   for (int i = 0; i < count; ++i) {
-    char dir[PATH_MAX];
-    if (std::snprintf(dir, sizeof dir, "%s/%s", folder, found[i].name) <
-            static_cast<int>(sizeof dir) &&
-        ReadDeviceNumber(dir, &devices[kept])) {
-      ++kept;
+    const std::size_t drive = PushFolder(found[i].name);
+    devices[i] = drive != sizeof folder ? ReadDriveNumber() : DriveDevice{0, 0, false};
+    if (drive != sizeof folder) {
+      CutFolder(drive);
     }
   }
-  return kept;
+  CutFolder(base);
+}
+
+// Lists the drives that the folder at sys_root/where names; kFailed with its errno in error.
+Fact ListDrivesIn(const char *sys_root, const char *where, MediaDrives *drives, int *error) {
+  if (!SetFolder(sys_root, "/", where)) {
+    *error = ENAMETOOLONG;
+    return Fact::kFailed;
+  }
+  const int fd = OpenFolder(folder);
+  if (fd < 0) {
+    *error = errno;
+    return FactOfError(errno);
+  }
+  // The names first, then each drive's number, so that one descriptor is open at a time.
+  static DriveListing listing;
+  listing.entries = listing.optical_count = listing.floppy_count = 0;
+  *error = ForEachDirectoryEntry(fd, VisitBlockDevice, &listing);
+  CloseFile(fd);
+  if (*error == 0 && listing.entries > kMaxBlockDevices) {
+    *error = EOVERFLOW;
+  }
+  if (*error != 0) {
+    return Fact::kFailed;
+  }
+  drives->optical_count = listing.optical_count;
+  NumbersOfDrives(listing.optical, listing.optical_count, drives->optical);
+  drives->floppy_count = listing.floppy_count;
+  NumbersOfDrives(listing.floppy, listing.floppy_count, drives->floppy);
+  return Fact::kRead;
 }
 
 }  // namespace
 
-MediaDrives ListMediaDrives(const char *sys_root) {
-  MediaDrives drives{};
-  char folder[PATH_MAX];
-  if (std::snprintf(folder, sizeof folder, "%s/class/block", sys_root) >=
-      static_cast<int>(sizeof folder)) {
-    return drives;
+int ListMediaDrives(const char *sys_root, MediaDrives *drives) {
+  drives->optical_count = drives->floppy_count = 0;
+  int error = 0;
+  if (ListDrivesIn(sys_root, "class/block", drives, &error) != Fact::kFailed) {
+    return 0;
   }
-  const int fd = OpenFolder(folder);
-  if (fd < 0) {
-    return drives;
+  int second_error = 0;
+  if (ListDrivesIn(sys_root, "block", drives, &second_error) == Fact::kRead) {
+    return 0;
   }
-  // The names first, then each drive's number, so that one descriptor is open at a time.
-  DriveListing listing;
-  listing.optical_count = listing.floppy_count = 0;
-  ForEachDirectoryEntry(fd, kMaxBlockDevices, VisitBlockDevice, &listing);
-  CloseFile(fd);
-  drives.optical_count =
-      DevicesOfDrives(folder, listing.optical, listing.optical_count, drives.optical);
-  drives.floppy_count =
-      DevicesOfDrives(folder, listing.floppy, listing.floppy_count, drives.floppy);
-  return drives;
+  drives->optical_count = drives->floppy_count = 0;
+  return error;
 }
 
 bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]) {

@@ -11,8 +11,10 @@ constexpr std::size_t kDeviceNameSize = 32;
 
 // Reads the facts for device major:minor from the sysfs tree mounted at sys_root ("/sys" on a
 // running system). A non-zero major number is a block device whatever sysfs says: when its
-// folder cannot be read, the kernel's fixed numbers for loop, RAM and SCSI CD devices still
-// tell those apart. Major 0 is the kernel's stand-in for filesystems without a device.
+// folder is not there, the kernel's fixed numbers for loop, RAM and SCSI CD devices still
+// tell those apart. Major 0 is the kernel's stand-in for filesystems without a device. A fact
+// sysfs has that cannot be read whole, or that does not read as the kernel writes it, makes
+// the facts unreadable.
 DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor);
 
 // Reads the facts for the block device that sysfs lists under name in class/block. Only names
@@ -25,21 +27,27 @@ DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name);
 bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]);
 
 // The optical drives (sr0, sr1, ...) and floppy drives (fd0, fd1) the kernel has, with a medium
-// in them or none, each kind in the order of its names' numbers.
-constexpr int kMediaDriveCapacity = 23;  // as many as D: to Z: hold
+// in them or none, each kind in the order of its names' numbers. Past the capacity, the drives
+// with the lowest numbers are kept: D: to Z: hold no more.
+constexpr int kMediaDriveCapacity = 23;
+constexpr int kFloppyDriveCapacity = 2;  // A: and B:
 
 struct DriveDevice {
   unsigned major;
   unsigned minor;
+  bool known;  // its dev file read as the kernel writes it; otherwise its type is unknown
 };
 
 struct MediaDrives {
   int optical_count;
   DriveDevice optical[kMediaDriveCapacity];
   int floppy_count;
-  DriveDevice floppy[2];
+  DriveDevice floppy[kFloppyDriveCapacity];
 };
 
-// Lists the drives from one read of sysfs' class/block folder under sys_root and each drive's
-// dev file; no drive's device node is opened. None when sysfs cannot be read.
-MediaDrives ListMediaDrives(const char *sys_root);
+// Lists the drives from one read of sysfs' class/block folder under sys_root (or, when that
+// cannot be read, of the older block folder, which lists the same drives) and each drive's
+// dev file; no drive's device node is opened. Without sysfs there are none. Returns 0, or the
+// errno of the failure when sysfs is there but neither listing can be read: the drives are
+// then not known.
+int ListMediaDrives(const char *sys_root, MediaDrives *drives);

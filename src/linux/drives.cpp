@@ -141,9 +141,15 @@ DWORD GetLogicalDrives(void) {
   }
   TableChanged();  // clears a change already flagged: the read below sees it
 
-  VolumeScan scan;
-  scan.drives = ListMediaDrives(CurrentSystem().sys_root);
-  const int error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);
+  // Static: it is the largest thing the layer holds, and the program runs on a small stack.
+  static VolumeScan scan;
+  StartScan(&scan);
+  // The drives take their letters first: without them every later letter would move, so a
+  // listing that cannot be read fails the call.
+  int error = ListMediaDrives(CurrentSystem().sys_root, &scan.drives);
+  if (error == 0) {
+    error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);
+  }
   if (error != 0) {
     SetLastErrorFromErrno(error);
     return 0;

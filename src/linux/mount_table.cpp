@@ -216,7 +216,9 @@ bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd e
 }
 
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
-  char buffer[1 << 16];
+  // Static: the program runs on a stack as small as cat's, and the layer reads one table at a
+  // time.
+  static char buffer[1 << 16];
   return ForEachMountLineIn(fd, buffer, sizeof buffer, visit, context);
 }
 

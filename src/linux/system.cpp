@@ -37,7 +37,12 @@ int OpenRetrying(const char *path, int flags) {
   if (fd < 0 || fd > STDERR_FILENO) {
     return fd;
   }
-  const int moved = CurrentSystem().duplicate_above(fd, STDERR_FILENO + 1);
+  int moved = CurrentSystem().duplicate_above(fd, STDERR_FILENO + 1);
+  // The copy fails with EINVAL when no number above the standard streams is allowed at all
+  // (RLIMIT_NOFILE of 3 or less): the cause is that no more files can be open.
+  if (moved < 0 && errno == EINVAL) {
+    errno = EMFILE;
+  }
   CloseFile(fd);
   return moved;
 }
@@ -75,9 +80,10 @@ ssize_t ReadRetrying(int fd, void *buffer, std::size_t size) {
   return got;
 }
 
-int ForEachDirectoryEntry(int fd, int limit, DirectoryVisitor visit, void *context) {
-  alignas(dirent64) char buffer[4096];
-  int visited = 0;
+int ForEachDirectoryEntry(int fd, DirectoryVisitor visit, void *context) {
+  // Static, as the table reader's buffer is: the layer runs on a small stack, one listing at
+  // a time.
+  alignas(dirent64) static char buffer[4096];
   for (;;) {
     ssize_t got;
     do {
@@ -89,22 +95,27 @@ int ForEachDirectoryEntry(int fd, int limit, DirectoryVisitor visit, void *conte
     if (got == 0) {
       return 0;
     }
-    // Each record says its own length; one that does not fit what was read ends the listing.
-    for (std::size_t at = 0; at + offsetof(dirent64, d_name) < static_cast<std::size_t>(got);) {
-      const dirent64 *entry = reinterpret_cast<const dirent64 *>(buffer + at);
-      if (entry->d_reclen == 0 || at + entry->d_reclen > static_cast<std::size_t>(got) ||
-          std::memchr(entry->d_name, '\0', entry->d_reclen - offsetof(dirent64, d_name)) ==
-              nullptr) {
-        return 0;
+    // Each record says its own length. One too short for its own header and a name, or that
+    // runs past what was read, or whose name has no end within it, is not a listing.
+    constexpr std::size_t kNameAt = offsetof(dirent64, d_name);
+    const std::size_t filled = static_cast<std::size_t>(got);
+    for (std::size_t at = 0; at < filled;) {
+      if (filled - at < kNameAt + 1) {
+        return EIO;
       }
-      at += entry->d_reclen;
+      const dirent64 *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+      const std::size_t length = entry->d_reclen;
+      if (length < kNameAt + 1 || length > filled - at ||
+          std::memchr(entry->d_name, '\0', length - kNameAt) == nullptr) {
+        return EIO;
+      }
+      at += length;
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
         continue;
       }
-      if (visited++ == limit) {
+      if (!visit(entry->d_name, context)) {
         return 0;
       }
-      visit(entry->d_name, context);
     }
   }
 }

@@ -110,15 +110,18 @@ int IndexOf(const Volume *volumes, int count, const Volume &volume) {
   return -1;
 }
 
+bool IsDrive(const DriveDevice &drive, const Volume &volume) {
+  return drive.known && drive.major == volume.major && drive.minor == volume.minor;
+}
+
 bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
-  const DriveDevice device{volume.major, volume.minor};
   for (int i = 0; i < drives.optical_count; ++i) {
-    if (drives.optical[i].major == device.major && drives.optical[i].minor == device.minor) {
+    if (IsDrive(drives.optical[i], volume)) {
       return true;
     }
   }
   for (int i = 0; i < drives.floppy_count; ++i) {
-    if (drives.floppy[i].major == device.major && drives.floppy[i].minor == device.minor) {
+    if (IsDrive(drives.floppy[i], volume)) {
       return true;
     }
   }
@@ -159,12 +162,20 @@ std::uint32_t HashOf(std::string_view text, std::uint32_t hash = 2166136261u) {
   return (hash ^ 0xFFu) * 16777619u;
 }
 
+// A drive whose number could not be read keeps its letter, and its type is unknown: no
+// device, and a kind that only a device would tell.
 Volume DriveVolume(const DriveDevice &drive, FsKind kind) {
   Volume volume{};
-  volume.major = drive.major;
-  volume.minor = drive.minor;
-  volume.kind = kind;
+  volume.major = drive.known ? drive.major : 0;
+  volume.minor = drive.known ? drive.minor : 0;
+  volume.kind = drive.known ? kind : FsKind::kUnknown;
   return volume;
+}
+
+// Whether the drive holds C:'s own filesystem (a system run from its CD), which takes no
+// second letter.
+bool DriveBelongsToRoot(const VolumeScan &scan, const DriveDevice &drive) {
+  return drive.known && BelongsToRoot(scan, DriveVolume(drive, FsKind::kUnknown));
 }
 
 void Assign(DriveLetters *letters, int index, const Volume &volume) {
@@ -342,6 +353,13 @@ void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
 
 }  // namespace
 
+void StartScan(VolumeScan *scan) {
+  scan->drives.optical_count = scan->drives.floppy_count = 0;
+  scan->has_root = false;
+  scan->root_part_count = scan->root_layer_count = scan->floppy_count = 0;
+  scan->other_count = scan->automount_count = 0;
+}
+
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan) {
   MountEntry mount;
   const MountRole role = ParseMountRole(line, length, end, &mount, scan);
@@ -355,12 +373,11 @@ DriveLetters LettersOfScan(const VolumeScan &scan) {
   }
   int next = 0;  // A:
   for (int i = 0; i < scan.drives.floppy_count && next < kFloppyLetterCount; ++i) {
-    const Volume drive = DriveVolume(scan.drives.floppy[i], FsKind::kUnknown);
-    if (BelongsToRoot(scan, drive)) {
+    if (DriveBelongsToRoot(scan, scan.drives.floppy[i])) {
       continue;
     }
     letters.drive_mask |= DWORD{1} << next;
-    Assign(&letters, next++, drive);
+    Assign(&letters, next++, DriveVolume(scan.drives.floppy[i], FsKind::kUnknown));
   }
   for (int i = 0; i < scan.floppy_count && next < kFloppyLetterCount; ++i) {
     if (!BelongsToRoot(scan, scan.floppies[i])) {
@@ -369,12 +386,11 @@ DriveLetters LettersOfScan(const VolumeScan &scan) {
   }
   next = kFirstOtherLetter;
   for (int i = 0; i < scan.drives.optical_count && next < kDriveLetterCount; ++i) {
-    const Volume drive = DriveVolume(scan.drives.optical[i], FsKind::kDisc);
-    if (BelongsToRoot(scan, drive)) {
+    if (DriveBelongsToRoot(scan, scan.drives.optical[i])) {
       continue;
     }
     letters.drive_mask |= DWORD{1} << next;
-    Assign(&letters, next++, drive);
+    Assign(&letters, next++, DriveVolume(scan.drives.optical[i], FsKind::kDisc));
   }
   for (int i = 0; i < scan.other_count && next < kDriveLetterCount; ++i) {
     if (!BelongsToRoot(scan, scan.others[i]) && !HoldsRootLayer(scan, i)) {

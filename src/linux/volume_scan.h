@@ -91,6 +91,9 @@ struct VolumeScan {
   char other_mount_points[kOtherCapacity][kKeptPathSize];
 };
 
+// Makes scan a new, empty one: its counts, and what the drives' listing fills in.
+void StartScan(VolumeScan *scan);
+
 // Parses one table line, head first, and returns its role, with mount holding what was
 // parsed. With a scan, a line whose volume could take no letter the scan has room for is left
 // at its head (kNone), as most lines of a busy table are; without one (the re-check of an

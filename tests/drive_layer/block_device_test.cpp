@@ -110,6 +110,17 @@ class BlockDeviceTest : public testing::Test {
   std::string root_;
 };
 
+// The drives' numbers as " MAJOR:MINOR" each, "?" for one not known.
+std::string Numbers(const DriveDevice *drives, int count) {
+  std::string numbers;
+  for (int i = 0; i < count; ++i) {
+    numbers += drives[i].known
+                   ? " " + std::to_string(drives[i].major) + ":" + std::to_string(drives[i].minor)
+                   : std::string(" ?");
+  }
+  return numbers;
+}
+
 struct FactsCase {
   const char *name;
   unsigned major;
@@ -196,20 +207,18 @@ TEST_F(BlockDeviceTest, ListsOpticalAndFloppyDrivesInTheirNumbersOrder) {
   ASSERT_EQ(std::system(("mkdir -p '" + no_dev_file + "'").c_str()), 0);
   ASSERT_EQ(symlink(no_dev_file.c_str(), (std::string(Root()) + "/class/block/sr4").c_str()), 0);
 
-  const MediaDrives drives = ListMediaDrives(Root());
-  std::string optical;
-  for (int i = 0; i < drives.optical_count; ++i) {
-    optical += " " + std::to_string(drives.optical[i].major) + ":" +
-               std::to_string(drives.optical[i].minor);
-  }
-  EXPECT_EQ(optical, " 11:0 11:1 11:2 11:3 11:10");
+  MediaDrives drives;
+  ASSERT_EQ(ListMediaDrives(Root(), &drives), 0);
+  // sr4's number cannot be read: it keeps its place, its number unknown.
+  EXPECT_EQ(Numbers(drives.optical, drives.optical_count), " 11:0 11:1 11:2 11:3 ? 11:10");
   ASSERT_EQ(drives.floppy_count, 2);
   EXPECT_EQ(drives.floppy[0].minor, 0u);
   EXPECT_EQ(drives.floppy[1].minor, 1u);
 }
 
 TEST(ListMediaDrives, NoneWithoutSysfs) {
-  const MediaDrives drives = ListMediaDrives("/nonexistent/sys");
+  MediaDrives drives;
+  EXPECT_EQ(ListMediaDrives("/nonexistent/sys", &drives), 0);
   EXPECT_EQ(drives.optical_count, 0);
   EXPECT_EQ(drives.floppy_count, 0);
 }

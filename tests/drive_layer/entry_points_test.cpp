@@ -460,6 +460,7 @@ void EntryPointsTest::RunSteps() {
 constexpr DWORD kBasic = Bit('C') | Bit('D') | Bit('E');
 constexpr DWORD kAllLetters = 0x3FFFFFF & ~Bit('B');
 constexpr DWORD kErrorIoDevice = 1117;
+constexpr DWORD kErrorTooManyOpenFiles = 4;
 constexpr DWORD kFive = Bit('C') | Bit('D') | Bit('E') | Bit('F') | Bit('G');
 
 const EntryCase kCases[] = {
@@ -618,12 +619,12 @@ const EntryCase kCases[] = {
      "root a folder of the host",
      {Drives(Bit('C') | Bit('D')), Rewrite("root a folder of the host"), Type("C:", DRIVE_FIXED),
       Type("D:", DRIVE_RAMDISK)}},
-    // With the standard streams and the table, no descriptor is left for sysfs: no type
-    // is guessed. One more is all the work needs, stacked devices too.
+    // With the standard streams and the table, no descriptor is left for sysfs: the drives
+    // cannot be listed, and the call says why rather than give letters that would move. One
+    // more is all the work needs, stacked devices too.
     {"FourDescriptors",
      "a device of each kind",
-     {Drives(kFive), Type("C:", DRIVE_UNKNOWN), Type("D:", DRIVE_UNKNOWN),
-      Type("E:", DRIVE_UNKNOWN), Type("F:", DRIVE_UNKNOWN), Type("G:", DRIVE_RAMDISK)},
+     {Drives(0, kErrorTooManyOpenFiles), Type("C:", DRIVE_NO_ROOT_DIR)},
      false,
      false,
      makedev(8, 1),
@@ -669,6 +670,57 @@ int KeptTableDescriptor() {
     }
   }
   return -1;
+}
+
+int OpenDescriptorCount() {
+  int count = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    count += fcntl(fd, F_GETFD) != -1;
+  }
+  return count;
+}
+
+// A table that cannot be used, and every sysfs failure, leave no descriptor open behind them,
+// however often the calls are made.
+TEST(DriveLayerDescriptors, NoneLeftOpenByAFailure) {
+  char folder[] = "/tmp/descriptors-test-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string root = folder;
+  const std::string fifo = root + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string table = root + "/table";
+  std::ofstream(table) << "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
+  const std::string unlistable = root + "/unlistable";  // class/block is a file: ENOTDIR
+  ASSERT_EQ(std::system(("mkdir -p '" + unlistable + "/class' && touch '" + unlistable +
+                         "/class/block'")
+                            .c_str()),
+            0);
+  const struct {
+    const char *name;
+    std::string table;
+    std::string sys_root;
+  } cases[] = {
+      {"a FIFO", fifo, root},
+      {"a device", "/dev/null", root},
+      {"no table", root + "/missing", root},
+      {"a folder", root, root},
+      {"sysfs without class/block", table, unlistable},
+      {"a table that works", table, root},
+  };
+  for (const auto &c : cases) {
+    DriveSystem system = FixtureSystem(c.table.c_str(), c.sys_root.c_str());
+    UseDriveSystem(&system);
+    const int before = OpenDescriptorCount();
+    for (int i = 0; i < 20; ++i) {
+      GetDriveTypeA("C:");  // before a snapshot it takes one
+      GetLogicalDrives();
+      GetDriveTypeA("D:");
+      UseDriveSystem(&system);  // forgets the snapshot, and closes what it kept
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before) << c.name;
+    UseDriveSystem(nullptr);
+  }
+  ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
 // With a standard stream closed, the table the layer keeps open must not take its place: a
