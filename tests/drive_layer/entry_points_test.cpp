@@ -691,10 +691,10 @@ TEST(DriveLayerDescriptors, NoneLeftOpenByAFailure) {
   const std::string table = root + "/table";
   std::ofstream(table) << "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
   const std::string unlistable = root + "/unlistable";  // class/block is a file: ENOTDIR
-  ASSERT_EQ(std::system(("mkdir -p '" + unlistable + "/class' && touch '" + unlistable +
-                         "/class/block'")
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("mkdir -p '" + unlistable + "/class' && touch '" + unlistable + "/class/block'")
+                      .c_str()),
+      0);
   const struct {
     const char *name;
     std::string table;
