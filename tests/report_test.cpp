@@ -156,6 +156,38 @@ TEST(ReportFailure, TheFirstWriteErrorIsTheOneReported) {
   }
 }
 
+// The system's text for the error, without the line end and spaces it ends with.
+TEST(ReportFailure, TheCauseIsTheSystemsTextWithoutItsLineEnd) {
+  const struct {
+    const char *message;
+    const char *shown;
+  } cases[] = {
+      {"Access is denied.", "Access is denied."},
+      {"Access is denied. ", "Access is denied."},
+      {"Access is denied.  \n", "Access is denied."},
+      {"", "error 5"},
+      {"  ", "error 5"},
+  };
+  for (const auto &c : cases) {
+    const ProcessResult result = RunProcess(SCRIPTED_REPORT, {},
+                                            {"FAKE_DRIVES_MASK=0", "FAKE_DRIVES_ERROR=5",
+                                             std::string("FAKE_DRIVES_MESSAGE=") + c.message});
+    EXPECT_EQ(result.err,
+              std::string("drive-report: cannot list the drive letters: ") + c.shown + "\n")
+        << '"' << c.message << '"';
+    EXPECT_EQ(result.exit_status, 1) << '"' << c.message << '"';
+  }
+}
+
+// A runtime that only flags the stream sets no errno: the report is still lost, and says so.
+TEST(ReportFailure, WriteThatFailsWithoutACauseIsAnError) {
+  const ProcessResult result = RunProcess(
+      SCRIPTED_REPORT, {},
+      {"FAKE_DRIVES_MASK=0x14", "FAKE_DRIVES_TYPES=C=3,E=4", "FAKE_DRIVES_QUIET_FAILURE=1"});
+  EXPECT_EQ(result.err, "drive-report: cannot write the report: Input/output error\n");
+  EXPECT_EQ(result.exit_status, 1);
+}
+
 TEST(ReportFailure, EmptyReportToAFullDeviceIsNoError) {
   const ProcessResult result = RunProcess(SCRIPTED_REPORT, {}, {"FAKE_DRIVES_MASK=0"}, "/dev/full");
   EXPECT_EQ(result.err, "");

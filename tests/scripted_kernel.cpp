@@ -9,7 +9,11 @@
 //   FAKE_DRIVES_STDOUT       what standard output becomes as a letter is queried, as
 //                            "C=full,E=closed" (/dev/full, or a closed descriptor); when set,
 //                            standard output is unbuffered, so that each line is a write
+//   FAKE_DRIVES_MESSAGE      the text FormatMessageA gives, before the CR LF it adds
+//   FAKE_DRIVES_QUIET_FAILURE  when set, standard output becomes a stream whose writes fail
+//                            without setting errno, as in a C runtime that only flags the stream
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +75,22 @@ void ChangeStandardOutput(char letter) {
   }
 }
 
+// A write that fails and leaves errno as it found it: 0.
+ssize_t FailQuietly(void *, const char *, std::size_t) {
+  errno = 0;
+  return -1;
+}
+
+void MakeOutputFailQuietly() {
+  cookie_io_functions_t functions{};
+  functions.write = FailQuietly;
+  std::FILE *quiet = fopencookie(nullptr, "w", functions);
+  if (quiet == nullptr) {
+    std::abort();
+  }
+  stdout = quiet;
+}
+
 }  // namespace
 
 extern "C" {
@@ -93,6 +113,9 @@ DWORD GetLogicalDrives(void) {
   if (std::getenv("FAKE_DRIVES_STDOUT") != nullptr) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
   }
+  if (std::getenv("FAKE_DRIVES_QUIET_FAILURE") != nullptr) {
+    MakeOutputFailQuietly();
+  }
   if (std::getenv("FAKE_DRIVES_ERROR") != nullptr) {
     SetLastError(EnvNumber("FAKE_DRIVES_ERROR", 0));
   }
@@ -110,8 +133,10 @@ UINT GetDriveTypeA(LPCSTR root_path_name) {
 
 DWORD FormatMessageA(DWORD, LPCVOID, DWORD message_id, DWORD, LPSTR buffer, DWORD size, va_list *) {
   // Ends with CR LF, as the system's own texts do.
-  const int length = std::snprintf(buffer, size, "Scripted failure %lu.\r\n",
-                                   static_cast<unsigned long>(message_id));
+  const char *message = std::getenv("FAKE_DRIVES_MESSAGE");
+  const int length = message != nullptr ? std::snprintf(buffer, size, "%s\r\n", message)
+                                        : std::snprintf(buffer, size, "Scripted failure %lu.\r\n",
+                                                        static_cast<unsigned long>(message_id));
   return length > 0 && static_cast<DWORD>(length) < size ? static_cast<DWORD>(length) : 0;
 }
 }
