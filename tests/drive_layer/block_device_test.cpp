@@ -2,13 +2,17 @@
 // kernel gives, for disks, partitions and stacked devices.
 #include "block_device.h"
 
+#include "fixture_system.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -77,10 +81,11 @@ class BlockDeviceTest : public testing::Test {
     return ReadDeviceFacts(root_.c_str(), major, minor);
   }
 
- private:
+ protected:
   void MakeFolder(const std::string &path) {
-    const std::string command = "mkdir -p '" + root_ + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::error_code error;
+    std::filesystem::create_directories(root_ + path, error);
+    ASSERT_FALSE(error) << path << ": " << error.message();
   }
   void Write(const std::string &path, const std::string &text) {
     MakeFolder(path.substr(0, path.rfind('/')));
@@ -97,6 +102,10 @@ class BlockDeviceTest : public testing::Test {
                                                 "\nDEVNAME=" + name + "\nDEVTYPE=" + type + "\n");
     Link("/dev/block/" + std::to_string(major) + ":" + std::to_string(minor), "/devices/" + folder);
   }
+  std::string Read(const std::string &path) {
+    std::ifstream file(root_ + path);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
   void Disk(const std::string &folder, const std::string &name, unsigned major, unsigned minor,
             const char *removable) {
     Device(folder, name, major, minor, "disk");
@@ -107,6 +116,7 @@ class BlockDeviceTest : public testing::Test {
     Device(folder, name, major, minor, "partition");
   }
 
+ private:
   std::string root_;
 };
 
@@ -214,6 +224,170 @@ TEST_F(BlockDeviceTest, ListsOpticalAndFloppyDrivesInTheirNumbersOrder) {
   ASSERT_EQ(drives.floppy_count, 2);
   EXPECT_EQ(drives.floppy[0].minor, 0u);
   EXPECT_EQ(drives.floppy[1].minor, 1u);
+}
+
+// A fact is read whole and as the kernel writes it, or it is not one: the type is then unknown,
+// never a default.
+TEST_F(BlockDeviceTest, FactsThatDoNotReadAsTheKernelWritesThemAreUnknown) {
+  const std::string late_type =
+      "MAJOR=8\nMINOR=1\nDEVNAME=sda1\nPADDING=" + std::string(3900, 'p') +
+      "\nDEVTYPE=partition\nPARTN=1\n";
+  const std::string sdb = "/devices/pci/block/sdb";
+  const DeviceFacts unknown{true, false, false, false, false, true};
+  const struct {
+    const char *name;
+    std::string file;
+    std::string text;
+    unsigned major;
+    unsigned minor;
+    DeviceFacts facts;
+  } cases[] = {
+      {"removable flag empty", sdb + "/removable", "", 8, 16, unknown},
+      {"removable flag a word", sdb + "/removable", "yes\n", 8, 16, unknown},
+      {"removable flag without its newline", sdb + "/removable", "1", 8, 16, unknown},
+      {"removable flag of two lines", sdb + "/removable", "1\n0\n", 8, 16, unknown},
+      {"SD card's type without its newline", "/devices/mmc/block/mmcblk0/device/type", "SD", 179, 0,
+       unknown},
+      {"SCSI type empty", "/devices/virtio/block/vdz/device/type", "", 252, 16, unknown},
+      {"uevent cut before its newline", sdb + "/uevent",
+       "MAJOR=8\nMINOR=16\nDEVNAME=sdb\nDEVTYPE=disk", 8, 16, unknown},
+      {"uevent without the device's name", sdb + "/uevent", "MAJOR=8\nMINOR=16\nDEVTYPE=disk\n", 8,
+       16, unknown},
+      {"uevent empty", sdb + "/uevent", "", 8, 16, unknown},
+      {"uevent longer than a page", sdb + "/uevent",
+       "MAJOR=8\nMINOR=16\nDEVNAME=sdb\nX=" + std::string(4100, 'x') + "\n", 8, 16, unknown},
+      // A page's worth is still read whole: the partition is followed to its removable disk.
+      {"uevent of 4 KiB with its type at the end",
+       "/devices/pci/block/sda/sda1/uevent",
+       late_type,
+       8,
+       1,
+       {true, true, false, false, false, false}},
+      // A partition is typed by its disk, never from itself alone.
+      {"partition whose disk's uevent is not one", sdb + "/uevent", "garbage", 8, 17, unknown},
+      {"partition whose disk has no uevent", "/devices/pci/block/sda/uevent", "", 8, 1, unknown},
+  };
+  for (const auto &c : cases) {
+    const std::string before = Read(c.file);
+    if (std::string(c.name) == "partition whose disk has no uevent") {
+      ASSERT_EQ(unlink((std::string(Root()) + c.file).c_str()), 0);
+    } else {
+      Write(c.file, c.text);
+    }
+    ExpectFacts(Facts(c.major, c.minor), {c.name, c.major, c.minor, c.facts});
+    Write(c.file, before);
+  }
+}
+
+// A stacked device is removable when any of the devices beneath it is, however many there
+// are; a tree deeper or wider than any real one is not guessed at.
+TEST_F(BlockDeviceTest, StackedDevicesOfAnyWidthWithinTheWalksBounds) {
+  const auto stack = [this](const std::string &name, unsigned minor, int members, int removable) {
+    Disk("virtual/block/" + name, name.c_str(), 9, minor, "0");
+    for (int i = 0; i < members; ++i) {
+      const std::string member = name + "m" + std::to_string(i);
+      Disk("wide/block/" + member, member.c_str(), 65, minor * 100 + i, i == removable ? "1" : "0");
+      Link("/devices/virtual/block/" + name + "/slaves/" + member, "/devices/wide/block/" + member);
+    }
+  };
+  stack("md10", 10, 20, 15);  // the sixteenth member
+  stack("md11", 11, 20, 19);  // the last member, past a first read of names
+  stack("md12", 12, 20, -1);
+  stack("md13", 13, 70, -1);  // more devices than a walk visits
+  // A chain of stacked devices, each on the next.
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = "dm-" + std::to_string(20 + i);
+    Disk("virtual/block/" + name, name.c_str(), 253, 20 + i, "0");
+    if (i > 0) {
+      Link("/devices/virtual/block/dm-" + std::to_string(19 + i) + "/slaves/" + name,
+           "/devices/virtual/block/" + name);
+    }
+  }
+  const FactsCase cases[] = {
+      {"sixteenth of twenty members removable", 9, 10, {true, true, false, false, false, false}},
+      {"twentieth of twenty members removable", 9, 11, {true, true, false, false, false, false}},
+      {"twenty fixed members", 9, 12, {true, false, false, false, false, false}},
+      {"seventy members", 9, 13, {true, false, false, false, false, true}},
+      {"a chain of nine", 253, 21, {true, false, false, false, false, false}},
+      {"a chain of ten", 253, 20, {true, false, false, false, false, true}},
+  };
+  for (const FactsCase &c : cases) {
+    ExpectFacts(Facts(c.major, c.minor), c);
+  }
+}
+
+// A drive's dev file is "MAJOR:MINOR" and a newline; a drive whose file reads otherwise keeps
+// its place, with its number unknown.
+TEST_F(BlockDeviceTest, DriveNumbersReadAsTheKernelWritesThem) {
+  const std::pair<const char *, const char *> files[] = {
+      {"sr0", "11:0\n"}, {"sr1", ""},       {"sr2", "11:2"},    {"sr3", "x:3\n"},
+      {"sr4", "11\n"},   {"sr5", "11:5\n"}, {"sr6", "11: 6\n"}, {"fd0", "2:0\n\n"},
+  };
+  for (const auto &[name, text] : files) {
+    Write(std::string("/devices/drives/") + name + "/dev", text);
+    Link(std::string("/class/block/") + name, std::string("/devices/drives/") + name);
+  }
+  MediaDrives drives;
+  ASSERT_EQ(ListMediaDrives(Root(), &drives), 0);
+  EXPECT_EQ(Numbers(drives.optical, drives.optical_count), " 11:0 ? ? ? ? 11:5 ?");
+  EXPECT_EQ(Numbers(drives.floppy, drives.floppy_count), " ?");
+}
+
+// The listing class/block gives, in the order a test chooses, served in one read.
+std::string served_listing;
+bool listing_served;
+
+ssize_t ServeListing(int, void *buffer, std::size_t size) {
+  if (listing_served || served_listing.size() > size) {
+    return 0;
+  }
+  listing_served = true;
+  std::memcpy(buffer, served_listing.data(), served_listing.size());
+  return static_cast<ssize_t>(served_listing.size());
+}
+
+// D: to Z: hold 23 drives: of more, the ones with the lowest numbers, whatever the order of
+// the listing.
+TEST_F(BlockDeviceTest, MoreOpticalDrivesThanLettersKeepTheFirstByNumber) {
+  const std::vector<std::vector<int>> orders = {
+      {22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 99, 30},
+      {99, 30, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
+      {0, 99, 1, 30, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}};
+  for (const int number : orders[0]) {
+    ListDrive("sr" + std::to_string(number), "11:" + std::to_string(number));
+  }
+  std::string expected;
+  for (int i = 0; i < kMediaDriveCapacity; ++i) {
+    expected += " 11:" + std::to_string(i);
+  }
+  DriveSystem system = FixtureSystem("/nonexistent", Root());
+  system.read_directory = ServeListing;
+  SelectSystem(&system);
+  for (const std::vector<int> &order : orders) {
+    std::vector<std::string> names;
+    for (const int number : order) {
+      names.push_back("sr" + std::to_string(number));
+    }
+    served_listing = DirectoryRecords(names);
+    listing_served = false;
+    MediaDrives drives;
+    EXPECT_EQ(ListMediaDrives(Root(), &drives), 0);
+    EXPECT_EQ(Numbers(drives.optical, drives.optical_count), expected) << order[0];
+  }
+  SelectSystem(nullptr);
+}
+
+// With /sys a file rather than sysfs, there is no sysfs: devices are typed as without it.
+TEST_F(BlockDeviceTest, SysfsThatIsAFileIsNoSysfs) {
+  const std::string file = std::string(Root()) + "/not-sysfs";
+  Write("/not-sysfs", "");
+  MediaDrives drives;
+  EXPECT_EQ(ListMediaDrives(file.c_str(), &drives), 0);
+  EXPECT_EQ(drives.optical_count + drives.floppy_count, 0);
+  ExpectFacts(ReadDeviceFacts(file.c_str(), 8, 0),
+              {"disk without sysfs", 8, 0, {true, false, false, false, false, false}});
+  ExpectFacts(ReadDeviceFacts(file.c_str(), 7, 0),
+              {"loop without sysfs", 7, 0, {true, false, false, false, true, false}});
 }
 
 TEST(ListMediaDrives, NoneWithoutSysfs) {

@@ -6,6 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "system.h"
 
 inline DriveSystem FixtureSystem(const char *mount_table, const char *sys_root) {
@@ -22,4 +27,21 @@ inline DriveSystem FixtureSystem(const char *mount_table, const char *sys_root) 
       fstat,
       [](int fd, int lowest) { return fcntl(fd, F_DUPFD_CLOEXEC, lowest); },
   };
+}
+
+// The records getdents64 gives for a folder that lists names in this order: each record's
+// length is its header, its name and NUL, rounded up to 8 bytes, as the kernel makes them.
+inline std::string DirectoryRecords(const std::vector<std::string> &names) {
+  std::string records;
+  for (const std::string &name : names) {
+    const std::size_t name_at = offsetof(dirent64, d_name);
+    const std::size_t length = (name_at + name.size() + 1 + 7) / 8 * 8;
+    std::string record(length, '\0');
+    dirent64 header{};
+    header.d_reclen = static_cast<unsigned short>(length);
+    std::memcpy(&record[0], &header, name_at);
+    std::memcpy(&record[name_at], name.data(), name.size());
+    records += record;
+  }
+  return records;
 }
