@@ -35,6 +35,10 @@ struct Snapshot {
 constexpr Snapshot kNoSnapshot{false, false, false, -1, {}, {}, {}};
 Snapshot snapshot = kNoSnapshot;
 
+// What a read of the table found. Not on the stack: it is the largest thing the layer holds,
+// and the program runs on a stack as small as cat's.
+VolumeScan table_scan;
+
 void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
   ScanMountLine(line, length, end, static_cast<VolumeScan *>(context));
 }
@@ -141,8 +145,7 @@ DWORD GetLogicalDrives(void) {
   }
   TableChanged();  // clears a change already flagged: the read below sees it
 
-  // Static: it is the largest thing the layer holds, and the program runs on a small stack.
-  static VolumeScan scan;
+  VolumeScan &scan = table_scan;
   StartScan(&scan);
   // The drives take their letters first: without them every later letter would move, so a
   // listing that cannot be read fails the call.
@@ -157,7 +160,7 @@ DWORD GetLogicalDrives(void) {
   snapshot.taken = true;
   snapshot.recheck_due = false;
   snapshot.root_by_stat = !scan.has_root && FindRootByStat(&scan);
-  snapshot.letters = LettersOfScan(scan);
+  LettersOfScan(scan, &snapshot.letters);
   for (int i = 0; i < kDriveLetterCount; ++i) {
     snapshot.mounted[i] = (snapshot.letters.mask >> i & 1u) != 0;
     snapshot.types[i] =

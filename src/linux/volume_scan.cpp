@@ -366,22 +366,22 @@ void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan
   AddMountToScan(mount, role, scan);
 }
 
-DriveLetters LettersOfScan(const VolumeScan &scan) {
-  DriveLetters letters{};
+void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
+  letters->mask = letters->drive_mask = 0;
   if (scan.has_root) {
-    Assign(&letters, 'C' - 'A', scan.root);
+    Assign(letters, 'C' - 'A', scan.root);
   }
   int next = 0;  // A:
   for (int i = 0; i < scan.drives.floppy_count && next < kFloppyLetterCount; ++i) {
     if (DriveBelongsToRoot(scan, scan.drives.floppy[i])) {
       continue;
     }
-    letters.drive_mask |= DWORD{1} << next;
-    Assign(&letters, next++, DriveVolume(scan.drives.floppy[i], FsKind::kUnknown));
+    letters->drive_mask |= DWORD{1} << next;
+    Assign(letters, next++, DriveVolume(scan.drives.floppy[i], FsKind::kUnknown));
   }
   for (int i = 0; i < scan.floppy_count && next < kFloppyLetterCount; ++i) {
     if (!BelongsToRoot(scan, scan.floppies[i])) {
-      Assign(&letters, next++, scan.floppies[i]);
+      Assign(letters, next++, scan.floppies[i]);
     }
   }
   next = kFirstOtherLetter;
@@ -389,15 +389,14 @@ DriveLetters LettersOfScan(const VolumeScan &scan) {
     if (DriveBelongsToRoot(scan, scan.drives.optical[i])) {
       continue;
     }
-    letters.drive_mask |= DWORD{1} << next;
-    Assign(&letters, next++, DriveVolume(scan.drives.optical[i], FsKind::kDisc));
+    letters->drive_mask |= DWORD{1} << next;
+    Assign(letters, next++, DriveVolume(scan.drives.optical[i], FsKind::kDisc));
   }
   for (int i = 0; i < scan.other_count && next < kDriveLetterCount; ++i) {
     if (!BelongsToRoot(scan, scan.others[i]) && !HoldsRootLayer(scan, i)) {
-      Assign(&letters, next++, scan.others[i]);
+      Assign(letters, next++, scan.others[i]);
     }
   }
-  return letters;
 }
 
 void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLetters &letters,

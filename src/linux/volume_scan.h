@@ -106,7 +106,8 @@ void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan
 
 // C: for the filesystem at "/"; A: and B: for floppy drives, then floppies; D: to Z: for the
 // optical drives, then the other volumes in table order, less those that are C:'s own.
-DriveLetters LettersOfScan(const VolumeScan &scan);
+// Written in place: the letters are as large as the scan, and the layer runs on a small stack.
+void LettersOfScan(const VolumeScan &scan, DriveLetters *letters);
 
 // Marks in mounted (one flag a letter) the letters whose volume the line shows as it was seen,
 // or whose automount point it is: a bind of one folder of a volume does not keep its letter.

@@ -199,6 +199,7 @@ struct EntryCase {
   bool optical_drive = false;         // sysfs lists an optical drive, sr0
   dev_t root_device = makedev(8, 1);  // what stat("/") says, where it works
   int descriptor_limit = 0;           // run under this RLIMIT_NOFILE, with only fds 0-2 open
+  int closed_stream = -1;             // with the limit, this standard stream closed too
 };
 
 void PrintTo(const EntryCase &c, std::ostream *os) {
@@ -240,6 +241,9 @@ std::string Table(const std::string &name) {
   if (name == "a device of each kind") {
     return root + data + Line("253:0", "/", "/crypt", "ext4", "/dev/mapper/luks") +
            Line("7:0", "/", "/iso", "iso9660", "/dev/loop0") + ram;
+  }
+  if (name == "a fixed stack") {
+    return root + Line("253:1", "/", "/crypt", "ext4", "/dev/mapper/crypt");
   }
   if (name == "a stack that loops wide") {
     return root + Line("253:5", "/", "/looped", "ext4", "/dev/mapper/looped");
@@ -286,6 +290,26 @@ std::string Table(const std::string &name) {
     };
     return root + cut_in("tmpfs", 10) + cut_in("sysfs", 31) + data;
   }
+  if (name == "disc drive and a tmpfs") {
+    return root + Line("0:30", "/", "/data", "tmpfs", "tmpfs");
+  }
+  if (name == "cut in its source") {
+    // Longer than the reader's buffer, cut in its source: its type was read whole.
+    return root + Line("0:72", "/", "/big", "tmpfs", std::string(70000, 's')) + data;
+  }
+  if (name == "root cut in a layer of data") {
+    // The cut falls in the overlay's last option, which names a folder of /data: cut, it
+    // is not a layer, and /data keeps its letter.
+    const std::string head = "21 1 0:40 / / rw - overlay overlay rw,lowerdir=/data/";
+    return head + std::string(70000, 'l') + "\n" + data;
+  }
+  if (name == "pools") {
+    return root + Line("0:50", "/", "/tank/a", "zfs", "tank/a") +
+           Line("0:51", "/", "/tank/b", "zfs", "tank/b");
+  }
+  if (name == "pools, the first dataset gone") {
+    return root + Line("0:51", "/", "/tank/b", "zfs", "tank/b");
+  }
   if (name == "root with long options") {
     // Longer than the reader's buffer; the fields that matter come first.
     return Line("8:1", "/", "/", "overlay", "overlay", "rw,lowerdir=" + std::string(100000, 'l')) +
@@ -316,6 +340,11 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
                         (root_ + "/sys/devices/virtual/block/dm-5/slaves/" + name).c_str()),
                 0);
     }
+    Device("virtual/block/dm-1", "dm-1", 253, 1, "disk", "0");  // LUKS on the fixed disk
+    ASSERT_EQ(mkdir((root_ + "/sys/devices/virtual/block/dm-1/slaves").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((root_ + "/sys/devices/pci/block/sda/sda1").c_str(),
+                      (root_ + "/sys/devices/virtual/block/dm-1/slaves/sda1").c_str()),
+              0);
     Device("virtual/block/dm-0", "dm-0", 253, 0, "disk", "0");  // LUKS on the stick
     ASSERT_EQ(mkdir((root_ + "/sys/devices/virtual/block/dm-0/slaves").c_str(), 0755), 0);
     ASSERT_EQ(symlink((root_ + "/sys/devices/pci/block/sdb/sdb1").c_str(),
@@ -328,6 +357,11 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
                         (root_ + "/sys/class/block/sr0").c_str()),
                 0);
       std::ofstream(root_ + "/sys/devices/ata/block/sr0/dev") << "11:0\n";
+      // The older folder of disks lists the drive too.
+      ASSERT_EQ(mkdir((root_ + "/sys/block").c_str(), 0755), 0);
+      ASSERT_EQ(symlink((root_ + "/sys/devices/ata/block/sr0").c_str(),
+                        (root_ + "/sys/block/sr0").c_str()),
+                0);
     }
 
     faults = Faults{};
@@ -394,6 +428,9 @@ TEST_P(EntryPointsTest, AnswersEachCallInTurn) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close_range(3, ~0u, 0);
+    if (GetParam().closed_stream >= 0) {
+      close(GetParam().closed_stream);
+    }
     const rlimit descriptors{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     if (setrlimit(RLIMIT_NOFILE, &descriptors) != 0) {
       _exit(2);
@@ -461,6 +498,12 @@ constexpr DWORD kBasic = Bit('C') | Bit('D') | Bit('E');
 constexpr DWORD kAllLetters = 0x3FFFFFF & ~Bit('B');
 constexpr DWORD kErrorIoDevice = 1117;
 constexpr DWORD kErrorTooManyOpenFiles = 4;
+// The sysfs files and folders a snapshot of "a fixed stack" opens: the drives' listing; for
+// the partition sda1 its uevent, its disk's uevent, removable flag and device/type, and its
+// own slaves/; for dm-1 its own uevent, removable flag, device/type and slaves/, and then the
+// same five of sda1 again. A walk that also followed "." or ".." in a slaves/ folder would
+// open more.
+constexpr int kSysfsOpensOfAFixedStack = 15;
 constexpr DWORD kFive = Bit('C') | Bit('D') | Bit('E') | Bit('F') | Bit('G');
 
 const EntryCase kCases[] = {
@@ -644,6 +687,78 @@ const EntryCase kCases[] = {
      {Drives(kBasic), Type("E:", DRIVE_RAMDISK), Rewrite("scratch gone, a newcomer has its number"),
       Type("E:", DRIVE_NO_ROOT_DIR), Type("D:", DRIVE_REMOVABLE), Rewrite("scratch back"),
       Type("E:", DRIVE_RAMDISK)}},
+    // The drives take the first letters after C:: when they cannot be listed, the call fails
+    // rather than give the tmpfs the drive's letter; the older block folder lists them too.
+    {"DriveListingCannotBeOpened",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kOpen, "/block", EACCES), Drives(0, 5)},
+     false,
+     true},
+    {"DriveListingCannotBeRead",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kList, "/block", EIO), Drives(0, kErrorIoDevice)},
+     false,
+     true},
+    {"DriveListedByTheOlderFolder",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kOpen, "/class/block", EACCES), Drives(Bit('C') | Bit('D') | Bit('E')),
+      Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
+     false,
+     true},
+    // A drive whose number cannot be read keeps its letter, and its type is not guessed.
+    {"DriveNumberCannotBeRead",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kRead, "/sr0/dev", EIO), Drives(Bit('C') | Bit('D') | Bit('E')),
+      Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_RAMDISK)},
+     false,
+     true},
+    {"LineCutInItsSourceKeepsItsLetter",
+     "cut in its source",
+     {Drives(Bit('C') | Bit('D') | Bit('E')), Type("D:", DRIVE_RAMDISK),
+      Type("E:", DRIVE_REMOVABLE)}},
+    {"OverlayRootCutInItsLastOption",
+     "root cut in a layer of data",
+     {Drives(Bit('C') | Bit('D')), Type("D:", DRIVE_REMOVABLE)}},
+    // A pool is one volume: it stays while any of its datasets is mounted.
+    {"PoolStaysWhileADatasetIsMounted",
+     "pools",
+     {Drives(Bit('C') | Bit('D')), Type("D:", DRIVE_FIXED),
+      Rewrite("pools, the first dataset gone"), Type("D:", DRIVE_FIXED), Rewrite("basic"),
+      Type("D:", DRIVE_NO_ROOT_DIR)}},
+    // A partition is typed by its disk: when the disk's uevent cannot be read, not at all.
+    {"PartitionsDiskCannotBeRead",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kRead, "/../uevent", EIO), Drives(kFive), Type("C:", DRIVE_UNKNOWN),
+      Type("D:", DRIVE_UNKNOWN), Type("E:", DRIVE_UNKNOWN), Type("F:", DRIVE_CDROM),
+      Type("G:", DRIVE_RAMDISK)}},
+    {"DevicesBeneathCannotBeOpened",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kOpen, "253:0/slaves", EACCES), Drives(kFive), Type("C:", DRIVE_FIXED),
+      Type("D:", DRIVE_REMOVABLE), Type("E:", DRIVE_UNKNOWN), Type("F:", DRIVE_CDROM)}},
+    {"DeviceBeneathCannotBeRead",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kRead, "/slaves/sdb1/uevent", EIO), Drives(kFive),
+      Type("C:", DRIVE_FIXED), Type("D:", DRIVE_REMOVABLE), Type("E:", DRIVE_UNKNOWN)}},
+    // Where sysfs is not a folder, there is no sysfs: the devices are typed as without it.
+    {"SysfsNotAFolder",
+     "a device of each kind",
+     {FailSysfs(SysfsCall::kOpen, "/uevent", ENOTDIR), Drives(kFive), Type("C:", DRIVE_FIXED),
+      Type("D:", DRIVE_FIXED), Type("E:", DRIVE_FIXED), Type("F:", DRIVE_CDROM),
+      Type("G:", DRIVE_RAMDISK)}},
+    // The files a stacked device's facts take, and no more: its own, the partition's and its
+    // disk's, and a look for what is beneath each.
+    {"StackReadFileByFile",
+     "a fixed stack",
+     {Type("D:", DRIVE_FIXED), SysfsOpensAtMost(kSysfsOpensOfAFixedStack)}},
+    // With no descriptor above the standard streams to be had, the cause is too many files.
+    {"ThreeDescriptorsAndStandardInputClosed",
+     "basic",
+     {Drives(0, kErrorTooManyOpenFiles)},
+     false,
+     false,
+     makedev(8, 1),
+     3,
+     0},
     {"NoMountAtRootAndNoStat",
      "no root",
      {Drives(Bit('D') | Bit('E')), Type("C:", DRIVE_NO_ROOT_DIR)}},

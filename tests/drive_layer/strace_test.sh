@@ -35,6 +35,8 @@ done < <(grep -E '^[0-9]+ +[a-z0-9_]+\(' "$log" | grep -vE '^[0-9]+ +(p?read|pre
   grep -E '"')
 
 check "no statfs" "" "$(grep -E '^[0-9]+ +f?statfs\(' "$log")"
+# The program uses nothing of the C++ runtime, and loading it would be most of its cost.
+[ "${SANITIZED_BUILD:-}" = 1 ] || check "the C++ runtime is not loaded" "" "$(grep -E 'libstdc\+\+' "$log")"
 
 # The table is read in one pass; afterwards only poll() asks whether it has changed.
 table_fd=$(sed -n 's/^[0-9]* *openat(.*"\/proc\/self\/mountinfo".*= \([0-9]*\)$/\1/p' "$log")

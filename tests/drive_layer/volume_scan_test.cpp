@@ -46,7 +46,8 @@ std::string LettersOf(const std::vector<std::string> &table) {
     std::string line = text;
     ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
   }
-  const DriveLetters letters = LettersOfScan(scan);
+  DriveLetters letters;
+  LettersOfScan(scan, &letters);
   EXPECT_EQ(letters.mask >> kDriveLetterCount, 0u) << "a bit past Z: is set";
   std::string text;
   for (int i = 0; i < kDriveLetterCount; ++i) {
@@ -329,7 +330,9 @@ TEST(ScanMountLine, LineWithoutItsFilesystemFieldsTakesNoLetter) {
         std::string("36 1 0:50 / /data rw shared:1 - tmpfs")}) {
     VolumeScan scan{};
     ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
-    EXPECT_EQ(LettersOfScan(scan).mask, 0u) << line;
+    DriveLetters letters;
+    LettersOfScan(scan, &letters);
+    EXPECT_EQ(letters.mask, 0u) << line;
   }
 }
 
@@ -346,7 +349,8 @@ TEST(ScanMountLine, MountOverAnAutomountCountsWithEveryLetterTaken) {
   for (std::string &line : table) {
     ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
   }
-  const DriveLetters letters = LettersOfScan(scan);
+  DriveLetters letters;
+  LettersOfScan(scan, &letters);
   EXPECT_EQ(letters.volumes['D' - 'A'].major, 8u);
   EXPECT_EQ(letters.volumes['D' - 'A'].minor, 17u);
   EXPECT_EQ(letters.volumes['D' - 'A'].automount_id, 40u);

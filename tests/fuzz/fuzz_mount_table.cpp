@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(plan.failing != 0);
     return 0;
   }
-  const DriveLetters letters = LettersOfScan(scan);
+  static DriveLetters letters;
+  LettersOfScan(scan, &letters);
   Check((letters.mask >> kDriveLetterCount) == 0);
   Check(((letters.mask >> 2 & 1u) != 0) == scan.has_root);
 
