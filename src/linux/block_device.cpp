@@ -28,6 +28,7 @@ constexpr int kNamesPerRead = 16;
 constexpr unsigned kRamMajor = 1;
 constexpr unsigned kLoopMajor = 7;
 constexpr unsigned kScsiCdromMajor = 11;
+constexpr unsigned kFloppyMajor = 2;
 
 // What became of a read of a sysfs fact. A fact that is absent is a fact too (no such
 // attribute, no such device, no sysfs at all); one that failed, or that does not read as the
@@ -402,22 +403,32 @@ long DriveNumber(const char *name, std::string_view prefix) {
 }
 
 // A drive's dev file: "MAJOR:MINOR" and its newline. A drive whose file cannot be read so
-// keeps its place, with its number unknown.
-DriveDevice ReadDriveNumber() {
+// keeps its place, with the number its driver always gives a drive of its name, and its facts
+// unknown.
+DriveDevice ReadDriveNumber(const DriveDevice &fixed) {
   std::string_view word;
-  DriveDevice device{0, 0, false};
-  if (ReadWord("dev", &word) != Fact::kRead) {
-    return device;
-  }
-  const void *colon = std::memchr(word.data(), ':', word.size());
+  DriveDevice device = fixed;
+  const void *colon =
+      ReadWord("dev", &word) == Fact::kRead ? std::memchr(word.data(), ':', word.size()) : nullptr;
   if (colon == nullptr) {
-    return device;
+    return fixed;
   }
   const std::size_t at = static_cast<const char *>(colon) - word.data();
   device.known =
       ParseDecimal(std::string_view(word.data(), at), &device.major) &&
       ParseDecimal(std::string_view(word.data() + at + 1, word.size() - at - 1), &device.minor);
-  return device;
+  return device.known ? device : fixed;
+}
+
+// The numbers the kernel's drivers give drive N: the SCSI CD driver srN minor N of its major,
+// the floppy driver fdN the drive's bits of the minor (two drives a controller, the controller
+// in bit 7).
+DriveDevice FixedOpticalNumber(long number) {
+  return DriveDevice{kScsiCdromMajor, static_cast<unsigned>(number), false};
+}
+DriveDevice FixedFloppyNumber(long number) {
+  const unsigned drive = static_cast<unsigned>(number);
+  return DriveDevice{kFloppyMajor, (drive & 3u) | ((drive & 4u) << 5), false};
 }
 
 // A drive the listing names, by the number of its name.
@@ -469,11 +480,13 @@ bool VisitBlockDevice(const char *name, void *context) {
 }
 
 // Reads each found drive's number from its folder in the listing at base.
-void NumbersOfDrives(const FoundDrive *found, int count, DriveDevice *devices) {
+void NumbersOfDrives(const FoundDrive *found, int count, DriveDevice (*fixed)(long number),
+                     DriveDevice *devices) {
   const std::size_t base = folder_length;
   for (int i = 0; i < count; ++i) {
     const std::size_t drive = PushFolder(found[i].name);
-    devices[i] = drive != sizeof folder ? ReadDriveNumber() : DriveDevice{0, 0, false};
+    const DriveDevice fixed_number = fixed(found[i].number);
+    devices[i] = drive != sizeof folder ? ReadDriveNumber(fixed_number) : fixed_number;
     if (drive != sizeof folder) {
       CutFolder(drive);
     }
@@ -504,9 +517,9 @@ Fact ListDrivesIn(const char *sys_root, const char *where, MediaDrives *drives, 
     return Fact::kFailed;
   }
   drives->optical_count = listing.optical_count;
-  NumbersOfDrives(listing.optical, listing.optical_count, drives->optical);
+  NumbersOfDrives(listing.optical, listing.optical_count, FixedOpticalNumber, drives->optical);
   drives->floppy_count = listing.floppy_count;
-  NumbersOfDrives(listing.floppy, listing.floppy_count, drives->floppy);
+  NumbersOfDrives(listing.floppy, listing.floppy_count, FixedFloppyNumber, drives->floppy);
   return Fact::kRead;
 }
 

@@ -32,10 +32,13 @@ bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]);
 constexpr int kMediaDriveCapacity = 23;
 constexpr int kFloppyDriveCapacity = 2;  // A: and B:
 
+// A drive's device number: the one its dev file gives, or, when that cannot be read, the one
+// the drive's driver always gives a drive of its name; its facts are then not known, and its
+// type is unknown.
 struct DriveDevice {
   unsigned major;
   unsigned minor;
-  bool known;  // its dev file read as the kernel writes it; otherwise its type is unknown
+  bool known;  // the dev file was read, as the kernel writes it
 };
 
 struct MediaDrives {

@@ -111,7 +111,7 @@ int IndexOf(const Volume *volumes, int count, const Volume &volume) {
 }
 
 bool IsDrive(const DriveDevice &drive, const Volume &volume) {
-  return drive.known && drive.major == volume.major && drive.minor == volume.minor;
+  return drive.major == volume.major && drive.minor == volume.minor;
 }
 
 bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
@@ -163,7 +163,7 @@ std::uint32_t HashOf(std::string_view text, std::uint32_t hash = 2166136261u) {
 }
 
 // A drive whose number could not be read keeps its letter, and its type is unknown: no
-// device, and a kind that only a device would tell.
+// device to read facts from, and a kind that only a device would tell.
 Volume DriveVolume(const DriveDevice &drive, FsKind kind) {
   Volume volume{};
   volume.major = drive.known ? drive.major : 0;
@@ -175,7 +175,10 @@ Volume DriveVolume(const DriveDevice &drive, FsKind kind) {
 // Whether the drive holds C:'s own filesystem (a system run from its CD), which takes no
 // second letter.
 bool DriveBelongsToRoot(const VolumeScan &scan, const DriveDevice &drive) {
-  return drive.known && BelongsToRoot(scan, DriveVolume(drive, FsKind::kUnknown));
+  Volume volume{};
+  volume.major = drive.major;
+  volume.minor = drive.minor;
+  return BelongsToRoot(scan, volume);
 }
 
 void Assign(DriveLetters *letters, int index, const Volume &volume) {

@@ -120,13 +120,13 @@ class BlockDeviceTest : public testing::Test {
   std::string root_;
 };
 
-// The drives' numbers as " MAJOR:MINOR" each, "?" for one not known.
+// The drives' numbers as " MAJOR:MINOR" each, " ?MAJOR:MINOR" for one whose dev file was
+// not read.
 std::string Numbers(const DriveDevice *drives, int count) {
   std::string numbers;
   for (int i = 0; i < count; ++i) {
-    numbers += drives[i].known
-                   ? " " + std::to_string(drives[i].major) + ":" + std::to_string(drives[i].minor)
-                   : std::string(" ?");
+    numbers += std::string(drives[i].known ? " " : " ?") + std::to_string(drives[i].major) + ":" +
+               std::to_string(drives[i].minor);
   }
   return numbers;
 }
@@ -220,7 +220,7 @@ TEST_F(BlockDeviceTest, ListsOpticalAndFloppyDrivesInTheirNumbersOrder) {
   MediaDrives drives;
   ASSERT_EQ(ListMediaDrives(Root(), &drives), 0);
   // sr4's number cannot be read: it keeps its place, its number unknown.
-  EXPECT_EQ(Numbers(drives.optical, drives.optical_count), " 11:0 11:1 11:2 11:3 ? 11:10");
+  EXPECT_EQ(Numbers(drives.optical, drives.optical_count), " 11:0 11:1 11:2 11:3 ?11:4 11:10");
   ASSERT_EQ(drives.floppy_count, 2);
   EXPECT_EQ(drives.floppy[0].minor, 0u);
   EXPECT_EQ(drives.floppy[1].minor, 1u);
@@ -329,8 +329,9 @@ TEST_F(BlockDeviceTest, DriveNumbersReadAsTheKernelWritesThem) {
   }
   MediaDrives drives;
   ASSERT_EQ(ListMediaDrives(Root(), &drives), 0);
-  EXPECT_EQ(Numbers(drives.optical, drives.optical_count), " 11:0 ? ? ? ? 11:5 ?");
-  EXPECT_EQ(Numbers(drives.floppy, drives.floppy_count), " ?");
+  EXPECT_EQ(Numbers(drives.optical, drives.optical_count),
+            " 11:0 ?11:1 ?11:2 ?11:3 ?11:4 11:5 ?11:6");
+  EXPECT_EQ(Numbers(drives.floppy, drives.floppy_count), " ?2:0");
 }
 
 // The listing class/block gives, in the order a test chooses, served in one read.

@@ -32,9 +32,10 @@ const char *KindName(FsKind kind) {
   return "?";
 }
 
-// The letters a table gives, as "C 254:0 unknown, D 0:30 memory".
-std::string LettersOf(const std::vector<std::string> &table) {
+// The letters a table gives, as "C 254:0 unknown, D 0:30 memory", with these drives listed.
+std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &drives = {}) {
   VolumeScan scan{};
+  scan.drives = drives;
   for (const std::string &text : table) {
     std::string copy = text;
     MountEntry mount;
@@ -75,7 +76,12 @@ struct ScanCase {
   const char *name;
   std::vector<std::string> table;
   std::string letters;
+  MediaDrives drives{};  // the optical and floppy drives sysfs lists
 };
+
+constexpr DriveDevice kSr0{11, 0, true};
+constexpr DriveDevice kFd0{2, 0, true};
+constexpr DriveDevice kNumberUnread{11, 0, false};  // sr0, its dev file not read
 
 void PrintTo(const ScanCase &c, std::ostream *os) {
   *os << c.name;
@@ -172,6 +178,38 @@ const std::vector<ScanCase> kScanCases = {
      {Mount("2:0", "/", "/", "vfat"), Mount("2:0", "/", "/media/fd0", "vfat"),
       Mount("2:1", "/", "/media/fd1", "vfat")},
      "A 2:1 unknown, C 2:0 unknown"},
+    // A drive answers for the disc or floppy in it, and takes one letter whatever else the
+    // drives' list holds.
+    {"FloppyDriveWithItsDiskMounted",
+     {Mount("254:0", "/", "/", "ext4"), Mount("2:0", "/", "/media/floppy", "vfat")},
+     "A 2:0 unknown, C 254:0 unknown",
+     {0, {}, 1, {kFd0}}},
+    {"FloppyMountedTwiceWithoutSysfs",
+     {Mount("254:0", "/", "/", "ext4"), Mount("2:0", "/", "/media/a", "vfat"),
+      Mount("2:0", "/", "/media/b", "vfat")},
+     "A 2:0 unknown, C 254:0 unknown"},
+    {"SystemRunFromItsCd",
+     {Mount("11:0", "/", "/", "iso9660"), Mount("8:1", "/", "/data", "ext4")},
+     "C 11:0 disc, D 8:1 unknown",
+     {1, {kSr0}, 0, {}}},
+    {"DiscInTheDrive",
+     {Mount("254:0", "/", "/", "ext4"), Mount("11:0", "/", "/media/cd", "iso9660"),
+      Mount("8:1", "/", "/data", "ext4")},
+     "C 254:0 unknown, D 11:0 disc, E 8:1 unknown",
+     {1, {kSr0}, 0, {}}},
+    // A drive whose number could not be read keeps its place, its type unknown, and the disc
+    // in it still answers through it: the letters after it stay where they were.
+    {"DriveWhoseNumberIsUnread",
+     {Mount("254:0", "/", "/", "ext4"), Mount("11:0", "/", "/media/cd", "iso9660"),
+      Mount("8:1", "/", "/data", "ext4")},
+     "C 254:0 unknown, D 0:0 unknown, E 8:1 unknown",
+     {1, {kNumberUnread}, 0, {}}},
+    // The system's own stores on disks of their own take no letter.
+    {"SystemStoresOnDisksOfTheirOwn",
+     {Mount("254:0", "/", "/", "ext4"), Mount("8:2", "/", "/var/lib/rancher", "ext4"),
+      Mount("8:3", "/", "/gnu/store", "ext4"), Mount("8:4", "/", "/nix", "ext4"),
+      Mount("8:5", "/", "/gnu", "ext4")},
+     "C 254:0 unknown, D 8:5 unknown"},
     {"EscapedSubvolumeIsWhole",
      {Mount("254:0", "/", "/", "ext4"),
       Mount("0:45", "/my\\040vol", "/data", "btrfs", "rw,subvolid=260,subvol=/my\\040vol")},
@@ -202,7 +240,7 @@ const std::vector<ScanCase> kScanCases = {
 class VolumeScanTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(VolumeScanTest, GivesEachVolumeOneLetter) {
-  EXPECT_EQ(LettersOf(GetParam().table), GetParam().letters);
+  EXPECT_EQ(LettersOf(GetParam().table, GetParam().drives), GetParam().letters);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, VolumeScanTest, testing::ValuesIn(kScanCases),
@@ -309,6 +347,11 @@ TEST(RoleOfMount, SystemLocationsTakeNoLetter) {
       {"/var/snap/microk8s/common/var/lib/kubelet", false},
       {"/var/snap/microk8s-extra", true},
       {"/mnt/.ix-apps/docker", false},
+      {"/var/lib/rancher", false},
+      {"/var/lib/rancher/k3s/agent/containerd", false},
+      {"/var/lib/ranchers", true},
+      {"/gnu/store", false},
+      {"/gnu", true},
       {"/mnt/tank", true},
   };
   for (const auto &c : cases) {
