@@ -25,6 +25,14 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Every package is there, or nothing else is worth checking.
+for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
+  "drive-report_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
+  "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz"; do
+  if [ -f "$packages/$file" ]; then pass "$file is there"; else fail "$file is there"; fi
+done
+[ "$failures" -eq 0 ] || finish package
+
 for bits in 32 64; do
   zip=$packages/drive-report-$version-win$bits.zip
   top=drive-report-$version-win$bits
@@ -140,9 +148,23 @@ exit=0
 /usr/share/man/man1/drive-report.1.gz
 DRIVE-REPORT(1)                  User Commands                 DRIVE-REPORT(1)" "$installed"
 
-# The installed exes under Wine, as the build's own are tested.
+# The installed exes: byte for byte the exes the suite ran under Wine (stripped, as CPack
+# strips them), when TESTED_BUILDS names where those builds are (build/ci- for build/ci-win32);
+# otherwise run under Wine here, as the build's own are tested.
 for bits in 32 64; do
   exe=$work/win$bits/drive-report-$version-win$bits/bin/drive-report.exe
+  tested=${TESTED_BUILDS:+$repo/${TESTED_BUILDS}win$bits/drive-report.exe}
+  if [ -n "$tested" ]; then
+    strip=$([ "$bits" = 32 ] && echo i686 || echo x86_64)-w64-mingw32-strip
+    SOURCE_DATE_EPOCH=$(git -C "$repo" log -1 --format=%ct) "$strip" -o "$work/tested$bits.exe" "$tested"
+    if cmp -s "$work/tested$bits.exe" "$exe"; then
+      pass "win$bits exe from the zip is the exe tested under Wine, byte for byte"
+    else
+      fail "win$bits exe from the zip is the exe tested under Wine, byte for byte" \
+        "$(cmp "$work/tested$bits.exe" "$exe" 2>&1)"
+    fi
+    continue
+  fi
   mode=()
   [ "$bits" = 32 ] && mode=(--wine32 "$repo/scripts/debian-root")
   check_runs "win$bits exe from the zip passes the Wine end-to-end test" \
