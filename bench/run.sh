@@ -4,6 +4,7 @@
 # take letters, and pods' secrets under the kubelet's folder, which take none, so that every
 # line of them is read and classified in full. Instructions are user-space
 # instructions counted by callgrind, which repeat where wall time on a shared machine does not.
+# The figures also go to bench/results.md, which the README links to.
 # Usage: bench/run.sh [EXTRA-MOUNTS]
 set -euo pipefail
 script=$(realpath "$0")
@@ -14,6 +15,12 @@ extra=${1:-2000}
 source tests/script_helpers.sh
 if [ "${INSIDE_BENCH_NAMESPACE:-}" != 1 ]; then
   scripts/install-deps bench
+  exec > >(tee bench/results.md)
+  echo "# Benchmark figures"
+  echo
+  echo "From \`bench/run.sh $extra\` at commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown)," \
+    "$(date -u +%Y-%m-%d), on $(nproc) cores."
+  echo
   cmake --preset host >/dev/null
   cmake --build --preset host --target drive-report scripted_report >/dev/null
   # The same program linked statically, as the Linux downloads are.
