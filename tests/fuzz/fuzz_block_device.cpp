@@ -20,6 +20,7 @@
 
 #include "block_device.h"
 #include "drive_kind.h"
+#include "fixture_system.h"
 #include "system.h"
 
 namespace {
@@ -130,21 +131,6 @@ int OpenSlot(const std::string &text, Fault fault) {
   return -1;
 }
 
-std::string Records(const std::vector<std::string> &names) {
-  std::string records;
-  for (const std::string &name : names) {
-    const std::size_t name_at = offsetof(dirent64, d_name);
-    const std::size_t length = (name_at + name.size() + 1 + 7) / 8 * 8;
-    std::string record(length, '\0');
-    dirent64 header{};
-    header.d_reclen = static_cast<unsigned short>(length);
-    std::memcpy(&record[0], &header, name_at);
-    std::memcpy(&record[name_at], name.data(), name.size());
-    records += record;
-  }
-  return records;
-}
-
 int FakeOpen(const char *path, int flags) {
   const std::string text = path;
   if (text == std::string(kSysRoot) + "/class/block" && (flags & O_DIRECTORY) != 0) {
@@ -152,7 +138,7 @@ int FakeOpen(const char *path, int flags) {
     for (const Device &device : devices) {
       names.push_back(device.name);
     }
-    return OpenSlot(Records(names), Fault::kNone);
+    return OpenSlot(DirectoryRecords(names), Fault::kNone);
   }
   std::string rest;
   const int index = DeviceOfPath(text, &rest);
@@ -174,7 +160,7 @@ int FakeOpen(const char *path, int flags) {
       errno = EACCES;
       return -1;
     }
-    return OpenSlot(Records(names), device.slaves_fault);
+    return OpenSlot(DirectoryRecords(names), device.slaves_fault);
   }
   const File *file = rest == "uevent"        ? &device.uevent
                      : rest == "removable"   ? &device.removable
