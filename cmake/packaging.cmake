@@ -1,5 +1,6 @@
 # Install rules, and the packages CPack makes from them: a zip for each Windows build, a
-# Debian package for the native one, a tarball for each static Linux build.
+# Debian package for the native one, a tarball for each static Linux build, and an RPM of the
+# static x86_64 and aarch64 builds.
 include(GNUInstallDirs)
 install(TARGETS drive-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -41,9 +42,11 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   option(DRIVE_REPORT_DEBIAN "Lay the install out as a Debian package does" OFF)
-  if(DRIVE_REPORT_DEBIAN)
-    # Debian compresses manual pages and changelogs, without a time stamp in the gzip header;
-    # a package that is its own upstream calls its changelog changelog.gz.
+  option(DRIVE_REPORT_RPM "Lay the install out as an RPM package does" OFF)
+  if(DRIVE_REPORT_DEBIAN OR DRIVE_REPORT_RPM)
+    # Debian and RPM systems compress manual pages (and Debian changelogs), without a time
+    # stamp in the gzip header; a package that is its own upstream calls its changelog
+    # changelog.gz.
     set(packed ${CMAKE_CURRENT_BINARY_DIR}/packed)
     add_custom_command(
       OUTPUT ${packed}/drive-report.1.gz ${packed}/changelog.gz
@@ -54,12 +57,17 @@ else()
       DEPENDS ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
     add_custom_target(debian_files ALL DEPENDS ${packed}/drive-report.1.gz ${packed}/changelog.gz)
     install(FILES ${packed}/drive-report.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES ${packed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    if(DRIVE_REPORT_DEBIAN)
+      install(FILES ${packed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    endif()
   else()
     install(FILES ${PROJECT_SOURCE_DIR}/man/drive-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
   if(DRIVE_REPORT_DEBIAN)
     install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  elseif(DRIVE_REPORT_RPM)
+    include(cmake/rpm.cmake)
+    return()
   elseif(DRIVE_REPORT_LINUX_ARCH)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   endif()

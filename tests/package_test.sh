@@ -17,21 +17,23 @@ version=$(sed -n 's/^project(drive-report VERSION \([0-9.]*\).*/\1/p' "$repo/CMa
 # shellcheck source=script_helpers.sh
 source "$here/script_helpers.sh"
 native_build=$(realpath "${NATIVE_BUILD:-$repo/build/host}")
+
+# Every package is there, or nothing else is worth checking.
+for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
+  "drive-report_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
+  "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz" \
+  "drive-report-$version-1.x86_64.rpm" "drive-report-$version-1.aarch64.rpm"; do
+  if [ -f "$packages/$file" ]; then pass "$file is there"; else fail "$file is there"; fi
+done
+[ "$failures" -eq 0 ] || finish package
 for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump groff readelf qemu-aarch64-static \
-  qemu-arm-static; do
+  qemu-arm-static rpm rpmlint; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Every package is there, or nothing else is worth checking.
-for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
-  "drive-report_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
-  "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz"; do
-  if [ -f "$packages/$file" ]; then pass "$file is there"; else fail "$file is there"; fi
-done
-[ "$failures" -eq 0 ] || finish package
 
 for bits in 32 64; do
   zip=$packages/drive-report-$version-win$bits.zip
@@ -121,6 +123,29 @@ for entry in "x86_64|Advanced Micro Devices X86-64|" "aarch64|AArch64|qemu-aarch
     "$(${emulator:+$emulator} "$program")"
 done
 
+# The RPMs: their fields and files, and rpmlint's silence with the settings of the RPM
+# distributions (packaging/rpmlint.toml, which says why each kept finding is kept).
+for arch in x86_64 aarch64; do
+  rpm=$packages/drive-report-$version-1.$arch.rpm
+  check "$arch rpm: name, version, release, architecture and licence" \
+    "drive-report $version 1 $arch MIT" \
+    "$(rpm -qp --queryformat '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm" 2>&1)"
+  check "$arch rpm: its files" "/usr/bin/drive-report
+/usr/share/doc/drive-report
+/usr/share/doc/drive-report/README.md
+/usr/share/licenses/drive-report
+/usr/share/licenses/drive-report/LICENSE
+/usr/share/man/man1/drive-report.1.gz" "$(rpm -qpl "$rpm" 2>&1)"
+  check "$arch rpm: the README and manual page are its documentation" \
+    "/usr/share/doc/drive-report/README.md
+/usr/share/man/man1/drive-report.1.gz" "$(rpm -qpd "$rpm" 2>&1)"
+  check "$arch rpm: the licence is its licence" "/usr/share/licenses/drive-report/LICENSE" \
+    "$(rpm -qpL "$rpm" 2>&1)"
+  check "$arch rpm: needs nothing" "" "$(rpm -qpR "$rpm" 2>&1 | grep -v '^rpmlib(')"
+  check "$arch rpm: rpmlint's errors and warnings" "" \
+    "$(rpmlint -c "$repo/packaging/rpmlint.toml" "$rpm" 2>&1 | grep -E ': (E|W): ')"
+done
+
 if [ "$(id -u)" -ne 0 ]; then
   summary package
   [ "$failures" -eq 0 ] || exit 1
@@ -147,6 +172,27 @@ GetDriveType('C:'): DRIVE_FIXED
 exit=0
 /usr/share/man/man1/drive-report.1.gz
 DRIVE-REPORT(1)                  User Commands                 DRIVE-REPORT(1)" "$installed"
+
+# The RPMs installed with rpm into a scratch root, run there (under qemu for ARM), and removed.
+for entry in "x86_64|" "aarch64|qemu-aarch64-static"; do
+  IFS='|' read -r arch emulator <<<"$entry"
+  rpm=$packages/drive-report-$version-1.$arch.rpm
+  root=$work/rpm-$arch
+  mkdir -p "$root"
+  # The database where RPM systems keep it (Debian's rpm keeps its own in root's home).
+  in_rpm_root=(rpm --root "$root" --dbpath /var/lib/rpm)
+  check_runs "$arch rpm: a database in the scratch root" "${in_rpm_root[@]}" --initdb
+  check_runs "$arch rpm: installed with rpm -i" "${in_rpm_root[@]}" -i --nodeps --ignorearch "$rpm"
+  check "$arch rpm: rpm lists it installed" "drive-report-$version-1.$arch" \
+    "$("${in_rpm_root[@]}" -q drive-report 2>/dev/null)"
+  check "$arch rpm: the installed program's report is the native program's" "$native_report" \
+    "$(${emulator:+$emulator} "$root/usr/bin/drive-report" 2>&1)"
+  check "$arch rpm: the installed manual page" "$(cat "$repo/man/drive-report.1")" \
+    "$(gzip -dc "$root/usr/share/man/man1/drive-report.1.gz" 2>&1)"
+  check_runs "$arch rpm: removed with rpm -e" "${in_rpm_root[@]}" -e drive-report
+  check "$arch rpm: nothing left but rpm's own database" "" \
+    "$(cd "$root" && find . -path ./var/lib/rpm -prune -o -type f -print)"
+done
 
 # The installed exes: byte for byte the exes the suite ran under Wine (stripped, as CPack
 # strips them), when TESTED_BUILDS names where those builds are (build/ci- for build/ci-win32);

@@ -39,7 +39,7 @@ if ! setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
 fi
 
 sums=$(cat "$first/build/packages/SHA256SUMS" 2>/dev/null)
-check "SHA256SUMS lists the six packages" 6 "$(grep -c . <<<"$sums")"
+check "SHA256SUMS lists the eight packages" 8 "$(grep -c . <<<"$sums")"
 check "the second build gives the same bytes" "$sums" "$(cat "$second/build/packages/SHA256SUMS")"
 check "SHA256SUMS says what the packages hold" "" \
   "$(cd "$first/build/packages" && sha256sum --quiet -c SHA256SUMS 2>&1)"
