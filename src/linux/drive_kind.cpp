@@ -1,6 +1,7 @@
 #include "drive_kind.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -33,14 +34,17 @@ constexpr NamedKind kNamedKinds[] = {
     {"debugfs", FsKind::kPseudo},
     {"devpts", FsKind::kPseudo},
     {"devtmpfs", FsKind::kPseudo},
+    {"drvfs", FsKind::kNetwork},  // WSL 1's Windows drives, the host's
     {"efivarfs", FsKind::kPseudo},
-    {"erofs", FsKind::kLocal},  // may be read from an image file
+    {"erofs", FsKind::kLocal},                  // may be read from an image file
+    {"fuse.aft-mtp-mount", FsKind::kPortable},  // phones over MTP
     {"fuse.apfs-fuse", FsKind::kDisk},
     {"fuse.bindfs", FsKind::kPseudo},  // a view of a folder of another filesystem, as a bind is
     {"fuse.blobfuse2", FsKind::kNetwork},
     {"fuse.ceph", FsKind::kNetwork},
     {"fuse.ceph-fuse", FsKind::kNetwork},
     {"fuse.curlftpfs", FsKind::kNetwork},
+    {"fuse.cvmfs2", FsKind::kNetwork},  // CernVM-FS, as HPC and grid sites deliver software
     {"fuse.davfs", FsKind::kNetwork},
     {"fuse.davfs2", FsKind::kNetwork},
     {"fuse.encfs", FsKind::kLocal},  // an encrypted folder
@@ -56,24 +60,31 @@ constexpr NamedKind kNamedKinds[] = {
     {"fuse.fuseiso", FsKind::kDisc},
     {"fuse.gcsfuse", FsKind::kNetwork},
     {"fuse.glusterfs", FsKind::kNetwork},
+    {"fuse.go-mtpfs", FsKind::kPortable},
     {"fuse.gocryptfs", FsKind::kLocal},  // an encrypted folder
     {"fuse.goofys", FsKind::kNetwork},
+    {"fuse.google-drive-ocamlfuse", FsKind::kNetwork},
     {"fuse.gvfsd-fuse", FsKind::kNetwork},
     {"fuse.hfsfuse", FsKind::kDisk},
     {"fuse.hfsplus", FsKind::kDisk},
+    {"fuse.jmtpfs", FsKind::kPortable},
     {"fuse.juicefs", FsKind::kNetwork},
     {"fuse.lxcfs", FsKind::kPseudo},  // a container's view of /proc
     {"fuse.mergerfs", FsKind::kLocal},
     {"fuse.mountpoint-s3", FsKind::kNetwork},
     {"fuse.ntfs", FsKind::kDisk},
     {"fuse.ntfs-3g", FsKind::kDisk},
-    {"fuse.portal", FsKind::kPseudo},  // the desktop's document portal
+    {"fuse.onedriver", FsKind::kNetwork},
+    {"fuse.plexfuse", FsKind::kNetwork},  // a Plex library, over HTTP
+    {"fuse.portal", FsKind::kPseudo},     // the desktop's document portal
     {"fuse.rclone", FsKind::kNetwork},
     {"fuse.s3fs", FsKind::kNetwork},
     {"fuse.shfs", FsKind::kLocal},  // Unraid's user shares: a union of its disks
+    {"fuse.simple-mtpfs", FsKind::kPortable},
     {"fuse.smbnetfs", FsKind::kNetwork},
     {"fuse.sshfs", FsKind::kNetwork},
     {"fuse.unionfs", FsKind::kLocal},
+    {"fuse.webdavfs", FsKind::kNetwork},
     {"fuseblk", FsKind::kDisk},  // a FUSE disk format on a block device (ntfs-3g, exfat-fuse)
     {"fusectl", FsKind::kPseudo},
     {"glusterfs", FsKind::kNetwork},
@@ -81,6 +92,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"iso9660", FsKind::kDisc},
     {"jffs2", FsKind::kLocal},  // flash filesystems that need no block device
     {"lustre", FsKind::kNetwork},
+    {"lxfs", FsKind::kLocal},  // WSL 1's own files on the Windows disk
     {"mqueue", FsKind::kPseudo},
     {"ncpfs", FsKind::kNetwork},
     {"nfs", FsKind::kNetwork},
@@ -107,6 +119,7 @@ constexpr NamedKind kNamedKinds[] = {
     {"unionfs", FsKind::kLocal},
     {"usbfs", FsKind::kPseudo},
     {"virtiofs", FsKind::kNetwork},  // a folder shared by the virtual machine's host
+    {"wslfs", FsKind::kLocal},       // the same, on newer Windows builds
     {"yaffs2", FsKind::kLocal},
     {"zfs", FsKind::kLocal},  // a pool: its device number is a stand-in
 };
@@ -131,6 +144,17 @@ FsKind FsKindOf(std::string_view fs_type) {
   return found != end && found->fs_type == fs_type ? found->kind : FsKind::kUnknown;
 }
 
+FsKind FsKindOfMount(std::string_view fs_type, std::string_view source) {
+  constexpr std::string_view kFuse = "fuse";
+  char named[64];
+  if (fs_type != kFuse || source.empty() || source.size() > sizeof named - kFuse.size() - 1) {
+    return FsKindOf(fs_type);
+  }
+  std::memcpy(named, "fuse.", kFuse.size() + 1);
+  std::memcpy(named + kFuse.size() + 1, source.data(), source.size());
+  return FsKindOf(std::string_view(named, kFuse.size() + 1 + source.size()));
+}
+
 UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {
   switch (kind) {
     case FsKind::kPseudo:
@@ -141,6 +165,10 @@ UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {
       return DRIVE_RAMDISK;
     case FsKind::kAutomount:
       return DRIVE_UNKNOWN;  // nothing is mounted over it yet
+    case FsKind::kPortable:
+      // Windows gives an MTP phone no letter at all; mounted as a folder, a removable drive
+      // is the nearest honest type.
+      return DRIVE_REMOVABLE;
     case FsKind::kDisc:
     case FsKind::kLocal:
     case FsKind::kDisk:

@@ -14,10 +14,15 @@ enum class FsKind {
   kLocal,      // local storage that may have no block device of its own (a union, a pool)
   kDisk,       // a disk format that lives on a block device even when its number is a stand-in
   kAutomount,  // an automount point: what will be mounted there cannot be told yet
+  kPortable,   // a device reached through its own protocol, not as a disk: a phone over MTP
   kUnknown,    // cannot be told from the name alone: its block device, if any, decides
 };
 
 FsKind FsKindOf(std::string_view fs_type);
+
+// The kind of a mount: by its type, and for a plain "fuse" line, which names no subtype, by
+// its source, the only name such a line has ("cvmfs2" is looked up as "fuse.cvmfs2").
+FsKind FsKindOfMount(std::string_view fs_type, std::string_view source);
 
 // What the kernel's block-device view says about the device a filesystem lives on.
 struct DeviceFacts {

@@ -23,13 +23,14 @@ struct LocationRule {
 // Sorted by path, so that of the rules matching a mount point the longest is found first by
 // walking back from where the mount point would sort. The longest match decides.
 constexpr LocationRule kLocationRules[] = {
-    {"/bin", Reach::kTree, true},   // the operating system's own tree, which on Windows is C:'s
-    {"/boot", Reach::kTree, true},  // the boot partition, and the EFI system partition in it
-    {"/cow", Reach::kTree, true},   // a live session's writable layer
-    {"/dev", Reach::kTree, true},   // the kernel's device tree
-    {"/efi", Reach::kTree, true},   // the EFI system partition
-    {"/esp", Reach::kTree, true},   // the same, where some systems put it
-    {"/etc", Reach::kTree, true},   // configuration, and Proxmox's cluster files in /etc/pve
+    {"/.modloop", Reach::kTree, true},  // Alpine's kernel modules image in diskless mode
+    {"/bin", Reach::kTree, true},       // the operating system's own tree, which on Windows is C:'s
+    {"/boot", Reach::kTree, true},      // the boot partition, and the EFI system partition in it
+    {"/cow", Reach::kTree, true},       // a live session's writable layer
+    {"/dev", Reach::kTree, true},       // the kernel's device tree
+    {"/efi", Reach::kTree, true},       // the EFI system partition
+    {"/esp", Reach::kTree, true},       // the same, where some systems put it
+    {"/etc", Reach::kTree, true},       // configuration, and Proxmox's cluster files in /etc/pve
     {"/gnu/store", Reach::kTree, true},  // Guix's package store
     {"/lib", Reach::kTree, true},        // also live systems' images in /lib/live/mount
     {"/lib32", Reach::kTree, true},
@@ -54,6 +55,10 @@ constexpr LocationRule kLocationRules[] = {
     {"/sys", Reach::kTree, true},
     {"/sysroot", Reach::kTree, true},  // an ostree system's physical root, C:'s own disk
     {"/tmp", Reach::kFolder, true},
+    {"/tmp/.ICE-unix", Reach::kTree, true},  // the display and input servers' socket folders
+    {"/tmp/.X11-unix", Reach::kTree, true},
+    {"/tmp/.XIM-unix", Reach::kTree, true},
+    {"/tmp/.font-unix", Reach::kTree, true},
     {"/tmp/.mount_", Reach::kPrefix, true},  // running AppImages
     {"/usr", Reach::kTree, true},            // also WSL's own files in /usr/lib/wsl
     {"/var", Reach::kFolder, true},          // the system's own state folders themselves

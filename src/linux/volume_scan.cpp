@@ -192,7 +192,7 @@ Volume VolumeOfMount(const MountEntry &mount) {
   Volume volume{};
   volume.major = mount.major;
   volume.minor = mount.minor;
-  volume.kind = FsKindOf(mount.fs_type);
+  volume.kind = FsKindOfMount(mount.fs_type, mount.source);
   if (mount.major == 0 && volume.kind == FsKind::kDisk) {
     DeviceNameOfSource(mount.source, volume.device_name);
   }
@@ -261,7 +261,7 @@ namespace {
 
 // The role of a mount whose head left it undecided, from the rest of its line.
 MountRole RoleOfTail(const MountEntry &mount) {
-  const FsKind kind = FsKindOf(mount.fs_type);
+  const FsKind kind = FsKindOfMount(mount.fs_type, mount.source);
   if (mount.source == "/dev/root" && kind != FsKind::kPseudo) {
     return MountRole::kRootPart;  // the kernel's boot root, moved aside by an image system
   }

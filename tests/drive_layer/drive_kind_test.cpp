@@ -51,6 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"fuse.ceph-fuse", kNoDevice, DRIVE_REMOTE},
         KindCase{"fuse.glusterfs", kNoDevice, DRIVE_REMOTE},
         KindCase{"fuse.juicefs", kNoDevice, DRIVE_REMOTE},
+        // WSL 1: its Windows drives are the host's; its own files are its disk.
+        KindCase{"drvfs", kNoDevice, DRIVE_REMOTE}, KindCase{"lxfs", kNoDevice, DRIVE_FIXED},
+        KindCase{"wslfs", kNoDevice, DRIVE_FIXED},
+        // Software, media and cloud storage over HTTP.
+        KindCase{"fuse.cvmfs2", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.plexfuse", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.google-drive-ocamlfuse", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.onedriver", kNoDevice, DRIVE_REMOTE},
+        KindCase{"fuse.webdavfs", kNoDevice, DRIVE_REMOTE},
+        // Phones over MTP: no disk, but a device that comes and goes.
+        KindCase{"fuse.jmtpfs", kNoDevice, DRIVE_REMOVABLE},
+        KindCase{"fuse.simple-mtpfs", kNoDevice, DRIVE_REMOVABLE},
+        KindCase{"fuse.go-mtpfs", kNoDevice, DRIVE_REMOVABLE},
+        KindCase{"fuse.aft-mtp-mount", kNoDevice, DRIVE_REMOVABLE},
         // Discs: in an optical drive, as a mounted image or with no device; a disc format
         // written to a stick or a disk is that stick or disk.
         KindCase{"iso9660", kNoDevice, DRIVE_CDROM}, KindCase{"iso9660", kLoopDevice, DRIVE_CDROM},
@@ -120,6 +134,25 @@ TEST(FsKindOf, KernelInterfacesTakeNoLetter) {
     MountEntry mount;
     ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
     EXPECT_EQ(RoleOfMount(mount), MountRole::kNone) << type;
+  }
+}
+
+// A plain "fuse" line names no subtype: its source, the program that serves it, is its name.
+TEST(FsKindOfMount, PlainFuseIsToldByItsSource) {
+  const struct {
+    const char *type;
+    std::string source;
+    FsKind kind;
+  } cases[] = {
+      {"fuse", "cvmfs2", FsKind::kNetwork},    {"fuse.cvmfs2", "cvmfs2", FsKind::kNetwork},
+      {"fuse", "jmtpfs", FsKind::kPortable},   {"fuse", "sshfs", FsKind::kNetwork},
+      {"fuse", "/dev/fuse", FsKind::kUnknown},  // Android's media provider names nothing
+      {"fuse", "", FsKind::kUnknown},          {"fuse", std::string(100, 'c'), FsKind::kUnknown},
+      {"fuseblk", "cvmfs2", FsKind::kDisk},  // only a plain fuse line is named by its source
+      {"tmpfs", "cvmfs2", FsKind::kMemory},    {"fuse.unheard-of", "cvmfs2", FsKind::kUnknown},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(FsKindOfMount(c.type, c.source), c.kind) << c.type << " " << c.source;
   }
 }
 

@@ -26,6 +26,8 @@ const char *KindName(FsKind kind) {
       return "disk";
     case FsKind::kAutomount:
       return "automount";
+    case FsKind::kPortable:
+      return "portable";
     case FsKind::kUnknown:
       return "unknown";
   }
@@ -351,6 +353,14 @@ TEST(RoleOfMount, SystemLocationsTakeNoLetter) {
       {"/var/lib/rancher/k3s/agent/containerd", false},
       {"/var/lib/ranchers", true},
       {"/gnu/store", false},
+      // The display and input servers' socket folders, as a sandbox mounts them.
+      {"/tmp/.X11-unix", false},
+      {"/tmp/.ICE-unix", false},
+      {"/tmp/.XIM-unix", false},
+      {"/tmp/.font-unix", false},
+      {"/tmp/.X11-unixes", true},
+      {"/.modloop", false},
+      {"/.modloops", true},
       {"/gnu", true},
       {"/mnt/tank", true},
   };
