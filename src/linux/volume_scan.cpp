@@ -128,10 +128,14 @@ bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
   return false;
 }
 
-// The other volume that is the automount point a mount with this parent is mounted over.
-int AutomountUnder(const VolumeScan &scan, unsigned long parent_id) {
+// The other volume that is the automount point a mount is mounted over: its parent, at the
+// same mount point. A mount inside the automount's folder (another direct automount, say) is
+// not over it. A mount point too long to have been kept is taken to be the same.
+int AutomountUnder(const VolumeScan &scan, const MountEntry &head) {
   for (int i = 0; i < scan.other_count; ++i) {
-    if (scan.others[i].automount_id != 0 && scan.others[i].automount_id == parent_id) {
+    const std::string_view point = scan.other_mount_points[i];
+    if (scan.others[i].automount_id != 0 && scan.others[i].automount_id == head.parent_id &&
+        (point.empty() || point == head.mount_point)) {
       return i;
     }
   }
@@ -244,7 +248,7 @@ MountRole RoleOfRootPoint(std::string_view mount_point) {
 bool ScanIsFullFor(const VolumeScan &scan, const MountEntry &head) {
   const bool full = head.major == kFloppyMajor ? scan.floppy_count == kFloppyLetterCount
                                                : scan.other_count == kOtherCapacity;
-  return full && (scan.automount_count == 0 || AutomountUnder(scan, head.parent_id) < 0);
+  return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
 }  // namespace
@@ -324,7 +328,7 @@ void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
       break;
   }
   // What is mounted over an automount point answers through its letter.
-  const int automount = AutomountUnder(*scan, mount.parent_id);
+  const int automount = AutomountUnder(*scan, mount);
   if (automount >= 0) {
     const unsigned long id = scan->others[automount].automount_id;
     scan->others[automount] = volume;

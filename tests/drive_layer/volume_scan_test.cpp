@@ -391,6 +391,30 @@ TEST(ScanMountLine, LineWithoutItsFilesystemFieldsTakesNoLetter) {
 
 // A filesystem mounted over an automount point takes the point's letter even when every other
 // letter is taken, so the scan that stops reading lines once it is full still reads it.
+// A direct automount inside another's folder is a mount point of its own, and takes its own
+// letter; only what is mounted over an automount point answers through its letter.
+TEST(ScanMountLine, AutomountInsideAnotherTakesItsOwnLetter) {
+  std::vector<std::string> table = {
+      Mount("254:0", "/", "/", "ext4"),
+      "40 1 0:40 / /data rw - autofs systemd-1 rw,fd=44,pgrp=1,direct",
+      "41 40 0:41 / /data/archive rw - autofs systemd-1 rw,fd=45,pgrp=1,direct",
+      "42 40 8:33 / /data/scratch rw - ext4 /dev/sdc1 rw",
+      "90 41 8:17 / /data/archive rw - ext4 /dev/sdb1 rw",
+  };
+  VolumeScan scan{};
+  for (std::string &line : table) {
+    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
+  }
+  DriveLetters letters;
+  LettersOfScan(scan, &letters);
+  EXPECT_EQ(letters.mask, 0x1Cu | (1u << ('F' - 'A')));  // C:, D:, E: and F:
+  EXPECT_EQ(letters.volumes['D' - 'A'].automount_id, 40u);
+  EXPECT_EQ(letters.volumes['D' - 'A'].major, 0u);  // nothing mounted over /data
+  EXPECT_EQ(letters.volumes['E' - 'A'].automount_id, 41u);
+  EXPECT_EQ(letters.volumes['E' - 'A'].minor, 17u);  // sdb1, over /data/archive
+  EXPECT_EQ(letters.volumes['F' - 'A'].minor, 33u);  // sdc1, inside /data
+}
+
 TEST(ScanMountLine, MountOverAnAutomountCountsWithEveryLetterTaken) {
   std::vector<std::string> table = {
       Mount("254:0", "/", "/", "ext4"),
