@@ -13,8 +13,10 @@ constexpr int kFloppyLetterCount = 2;                                     // A: 
 constexpr int kFirstOtherLetter = 'D' - 'A';                              // after C:, the system's
 constexpr int kOtherLetterCount = kDriveLetterCount - kFirstOtherLetter;  // D: to Z:
 
-// Room for a ZFS pool's name with its NUL; a longer one is told apart by device number.
-constexpr std::size_t kPoolNameSize = 64;
+// Room for a ZFS pool's name with its NUL: ZFS names a pool in at most 255 bytes, so every
+// pool's name fits whole. A source whose first part is longer is no pool's, and is told apart
+// by its device number.
+constexpr std::size_t kPoolNameSize = 256;
 
 struct Volume {
   unsigned major;  // the filesystem's device number, which tells filesystems apart

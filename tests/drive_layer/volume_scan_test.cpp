@@ -114,6 +114,14 @@ std::vector<std::string> RootFirstSeenElsewhereWithFullLetters() {
   return table;
 }
 
+// A ZFS pool's datasets, under a pool name of length bytes.
+std::vector<std::string> PoolOfName(std::size_t length) {
+  const std::string pool(length, 'p');
+  return {Mount("254:0", "/", "/", "ext4"),
+          Mount("0:50", "/", "/srv/a", "zfs", "rw", (pool + "/a").c_str()),
+          Mount("0:51", "/", "/srv/b", "zfs", "rw", (pool + "/b").c_str())};
+}
+
 const std::vector<ScanCase> kScanCases = {
     {"RootIsC",
      {Mount("0:21", "/", "/proc", "proc"), Mount("0:22", "/", "/sys", "sysfs"),
@@ -212,6 +220,10 @@ const std::vector<ScanCase> kScanCases = {
       Mount("8:3", "/", "/gnu/store", "ext4"), Mount("8:4", "/", "/nix", "ext4"),
       Mount("8:5", "/", "/gnu", "ext4")},
      "C 254:0 unknown, D 8:5 unknown"},
+    // A pool is one volume whatever the length of its name, up to ZFS's own 255 bytes.
+    {"PoolWithTheLongestName", PoolOfName(255), "C 254:0 unknown, D 0:50 local"},
+    {"PoolWithAShortName", PoolOfName(1), "C 254:0 unknown, D 0:50 local"},
+    {"NoPoolPastZfsLimit", PoolOfName(300), "C 254:0 unknown, D 0:50 local, E 0:51 local"},
     {"EscapedSubvolumeIsWhole",
      {Mount("254:0", "/", "/", "ext4"),
       Mount("0:45", "/my\\040vol", "/data", "btrfs", "rw,subvolid=260,subvol=/my\\040vol")},
