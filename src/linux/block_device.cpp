@@ -28,7 +28,6 @@ constexpr int kNamesPerRead = 16;
 constexpr unsigned kRamMajor = 1;
 constexpr unsigned kLoopMajor = 7;
 constexpr unsigned kScsiCdromMajor = 11;
-constexpr unsigned kFloppyMajor = 2;
 
 // What became of a read of a sysfs fact. A fact that is absent is a fact too (no such
 // attribute, no such device, no sysfs at all); one that failed, or that does not read as the
@@ -123,25 +122,6 @@ Fact ReadWord(const char *name, std::string_view *word) {
   }
   *word = std::string_view(text.data(), text.size() - 1);
   return Fact::kRead;
-}
-
-// A decimal number of at most 32 bits, digits alone.
-bool ParseDecimal(std::string_view text, unsigned *value) {
-  if (text.empty() || text.size() > 10) {
-    return false;
-  }
-  unsigned long long number = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return false;
-    }
-    number = number * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (number > 0xFFFFFFFFu) {
-    return false;
-  }
-  *value = static_cast<unsigned>(number);
-  return true;
 }
 
 // A block device's uevent: KEY=VALUE lines, the last one ended too. The kernel always writes
@@ -407,17 +387,10 @@ long DriveNumber(const char *name, std::string_view prefix) {
 // unknown.
 DriveDevice ReadDriveNumber(const DriveDevice &fixed) {
   std::string_view word;
-  DriveDevice device = fixed;
-  const void *colon =
-      ReadWord("dev", &word) == Fact::kRead ? std::memchr(word.data(), ':', word.size()) : nullptr;
-  if (colon == nullptr) {
-    return fixed;
-  }
-  const std::size_t at = static_cast<const char *>(colon) - word.data();
-  device.known =
-      ParseDecimal(std::string_view(word.data(), at), &device.major) &&
-      ParseDecimal(std::string_view(word.data() + at + 1, word.size() - at - 1), &device.minor);
-  return device.known ? device : fixed;
+  DriveDevice device{0, 0, true};
+  const bool read = ReadWord("dev", &word) == Fact::kRead &&
+                    ParseDeviceNumber(word, &device.major, &device.minor);
+  return read ? device : fixed;
 }
 
 // The numbers the kernel's drivers give drive N: the SCSI CD driver srN minor N of its major,

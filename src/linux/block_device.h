@@ -6,6 +6,9 @@
 
 #include "drive_kind.h"
 
+// The floppy driver's fixed device number: its devices are floppies wherever sysfs is.
+constexpr unsigned kFloppyMajor = 2;
+
 // Room for a kernel block device name, such as "nvme0n1p12", with its NUL.
 constexpr std::size_t kDeviceNameSize = 32;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "system.h"
+#include "text.h"
 
 namespace {
 
@@ -38,25 +39,6 @@ bool NextField(Cursor *cursor, char **field, std::size_t *length) {
   return true;
 }
 
-// A decimal number of at most 32 bits, as the table's numbers all are.
-bool ParseNumber(const char *text, std::size_t length, unsigned long *value) {
-  if (length == 0 || length > 10) {
-    return false;
-  }
-  unsigned long long result = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') {
-      return false;
-    }
-    result = result * 10 + static_cast<unsigned>(text[i] - '0');
-  }
-  if (result > 0xFFFFFFFFu) {
-    return false;
-  }
-  *value = static_cast<unsigned long>(result);
-  return true;
-}
-
 bool IsOctal(char c) {
   return c >= '0' && c <= '7';
 }
@@ -74,30 +56,21 @@ char EscapedChar(const char *escape) {
 bool NextNumber(Cursor *cursor, unsigned long *value) {
   char *field;
   std::size_t length;
-  return NextField(cursor, &field, &length) && ParseNumber(field, length, value);
+  unsigned number;
+  if (!NextField(cursor, &field, &length) ||
+      !ParseDecimal(std::string_view(field, length), &number)) {
+    return false;
+  }
+  *value = number;
+  return true;
 }
 
 // A device number written as MAJOR:MINOR.
 bool NextDevice(Cursor *cursor, unsigned *major, unsigned *minor) {
   char *field;
   std::size_t length;
-  if (!NextField(cursor, &field, &length)) {
-    return false;
-  }
-  const char *colon = static_cast<const char *>(std::memchr(field, ':', length));
-  if (colon == nullptr) {
-    return false;
-  }
-  const std::size_t major_length = colon - field;
-  unsigned long major_number;
-  unsigned long minor_number;
-  if (!ParseNumber(field, major_length, &major_number) ||
-      !ParseNumber(colon + 1, length - major_length - 1, &minor_number)) {
-    return false;
-  }
-  *major = static_cast<unsigned>(major_number);
-  *minor = static_cast<unsigned>(minor_number);
-  return true;
+  return NextField(cursor, &field, &length) &&
+         ParseDeviceNumber(std::string_view(field, length), major, minor);
 }
 
 enum class Escaped { kNo, kYes };

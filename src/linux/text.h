@@ -10,6 +10,36 @@ inline bool StartsWith(std::string_view text, std::string_view prefix) {
          std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// A decimal number of at most 32 bits, digits alone, as the kernel writes its numbers.
+inline bool ParseDecimal(std::string_view text, unsigned *value) {
+  if (text.empty() || text.size() > 10) {
+    return false;
+  }
+  unsigned long long number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return false;
+    }
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (number > 0xFFFFFFFFu) {
+    return false;
+  }
+  *value = static_cast<unsigned>(number);
+  return true;
+}
+
+// A device number as the kernel writes it, "MAJOR:MINOR".
+inline bool ParseDeviceNumber(std::string_view text, unsigned *major, unsigned *minor) {
+  const void *colon = std::memchr(text.data(), ':', text.size());
+  if (colon == nullptr) {
+    return false;
+  }
+  const std::size_t at = static_cast<std::size_t>(static_cast<const char *>(colon) - text.data());
+  return ParseDecimal(std::string_view(text.data(), at), major) &&
+         ParseDecimal(std::string_view(text.data() + at + 1, text.size() - at - 1), minor);
+}
+
 // Finds the first "key=value" item in a list whose items are separated by separator.
 inline bool FindKeyValue(std::string_view list, char separator, std::string_view key,
                          std::string_view *value) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned kFloppyMajor = 2;
-
 // A mount of the filesystem's own root; for btrfs, a mount of a whole subvolume is one too.
 bool SeesWholeFilesystem(const MountEntry &mount) {
   std::string_view subvolume;
