@@ -12,76 +12,131 @@ enum class Reach {
   kFolder,  // a mount at the folder itself; ordinary mounts below it are a user's
   kTree,    // a mount at the folder or anywhere below it
   kPrefix,  // a mount at any path that starts with this text
+  kChild,   // a mount one folder below this text ("/storage/" holds "/storage/ID")
 };
 
 struct LocationRule {
   std::string_view path;
   Reach reach;
-  bool system;  // false for an exception inside a system tree
+  Place place;
+  Family family = Family::kEveryMachine;
+  // For a view, where the volume it shows is mounted: this text, then what the view's mount
+  // point has after the rule's path ("/storage/ID" shows "/mnt/media_rw/ID").
+  std::string_view backing = {};
 };
 
 // Sorted by path, so that of the rules matching a mount point the longest is found first by
-// walking back from where the mount point would sort. The longest match decides.
+// walking back from where the mount point would sort. The longest match decides, among the
+// rows for every machine and those of the machine's family.
 constexpr LocationRule kLocationRules[] = {
-    {"/.modloop", Reach::kTree, true},  // Alpine's kernel modules image in diskless mode
-    {"/bin", Reach::kTree, true},       // the operating system's own tree, which on Windows is C:'s
-    {"/boot", Reach::kTree, true},      // the boot partition, and the EFI system partition in it
-    {"/cow", Reach::kTree, true},       // a live session's writable layer
-    {"/dev", Reach::kTree, true},       // the kernel's device tree
-    {"/efi", Reach::kTree, true},       // the EFI system partition
-    {"/esp", Reach::kTree, true},       // the same, where some systems put it
-    {"/etc", Reach::kTree, true},       // configuration, and Proxmox's cluster files in /etc/pve
-    {"/gnu/store", Reach::kTree, true},  // Guix's package store
-    {"/lib", Reach::kTree, true},        // also live systems' images in /lib/live/mount
-    {"/lib32", Reach::kTree, true},
-    {"/lib64", Reach::kTree, true},
-    {"/libx32", Reach::kTree, true},
-    {"/live", Reach::kTree, true},            // a live session's system image
-    {"/mnt/.ix-apps", Reach::kTree, true},    // TrueNAS' apps and their container runtime
-    {"/mnt/chromeos", Reach::kFolder, true},  // ChromeOS' folder of the shares it lends Linux
-    {"/mnt/wsl", Reach::kTree, true},         // WSL's shared state between distributions
-    {"/mnt/wslg", Reach::kTree, true},        // WSL's graphics system
-    {"/nix", Reach::kTree, true},             // Nix's package store
-    {"/opt/google/cros-containers", Reach::kTree, true},  // ChromeOS' tools for its container
-    {"/ostree", Reach::kTree, true},                      // an ostree system's deployments
-    {"/overlay", Reach::kTree, true},  // the writable layer of an overlay root (OpenWrt)
-    {"/proc", Reach::kTree, true},
-    {"/rofs", Reach::kTree, true},           // a live session's read-only system image
-    {"/rom", Reach::kTree, true},            // the read-only layer of an overlay root (OpenWrt)
-    {"/run", Reach::kTree, true},            // per-boot and per-session runtime state
-    {"/run/media/", Reach::kPrefix, false},  // except the desktop's removable media
-    {"/sbin", Reach::kTree, true},
-    {"/snap", Reach::kTree, true},  // snap package images
-    {"/sys", Reach::kTree, true},
-    {"/sysroot", Reach::kTree, true},  // an ostree system's physical root, C:'s own disk
-    {"/tmp", Reach::kFolder, true},
-    {"/tmp/.ICE-unix", Reach::kTree, true},  // the display and input servers' socket folders
-    {"/tmp/.X11-unix", Reach::kTree, true},
-    {"/tmp/.XIM-unix", Reach::kTree, true},
-    {"/tmp/.font-unix", Reach::kTree, true},
-    {"/tmp/.mount_", Reach::kPrefix, true},  // running AppImages
-    {"/usr", Reach::kTree, true},            // also WSL's own files in /usr/lib/wsl
-    {"/var", Reach::kFolder, true},          // the system's own state folders themselves
-    {"/var/cache", Reach::kFolder, true},
-    {"/var/lib/containerd", Reach::kTree, true},
-    {"/var/lib/containers", Reach::kTree, true},  // Podman, CRI-O, Buildah
-    {"/var/lib/docker", Reach::kTree, true},
-    {"/var/lib/incus", Reach::kTree, true},
-    {"/var/lib/kubelet", Reach::kTree, true},  // pods' volumes, secrets and tokens
-    {"/var/lib/lxc", Reach::kTree, true},
-    {"/var/lib/lxcfs", Reach::kTree, true},
-    {"/var/lib/lxd", Reach::kTree, true},
-    {"/var/lib/machines", Reach::kTree, true},  // systemd-nspawn's machine images
-    {"/var/lib/rancher", Reach::kTree, true},   // k3s and RKE2
-    {"/var/lib/snapd", Reach::kTree, true},     // snapd's state, and snaps on other systems
-    {"/var/log", Reach::kFolder, true},
-    {"/var/run", Reach::kTree, true},          // the old name of /run
-    {"/var/snap/docker", Reach::kTree, true},  // the Docker, LXD and MicroK8s snaps' state
-    {"/var/snap/lxd", Reach::kTree, true},
-    {"/var/snap/microk8s", Reach::kTree, true},
-    {"/var/spool", Reach::kFolder, true},
-    {"/var/tmp", Reach::kFolder, true},
-    {"/var/volatile", Reach::kFolder, true},  // Yocto's RAM-backed state
+    {"/.modloop", Reach::kTree, Place::kSystem},  // Alpine's kernel modules image in diskless mode
+    {"/acct", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/apex", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/bin", Reach::kTree,
+     Place::kSystem},  // the operating system's own tree, which on Windows is C:'s
+    {"/boot", Reach::kTree,
+     Place::kSystem},  // the boot partition, and the EFI system partition in it
+    {"/bt_firmware", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/cache", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/config", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/cow", Reach::kTree, Place::kSystem},  // a live session's writable layer
+    {"/data", Reach::kTree, Place::kBacking, Family::kAndroid},
+    {"/data_mirror", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/debug_ramdisk", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/dev", Reach::kTree, Place::kSystem},  // the kernel's device tree
+    {"/dsp", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/efi", Reach::kTree, Place::kSystem},  // the EFI system partition
+    {"/efs", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/esp", Reach::kTree, Place::kSystem},  // the same, where some systems put it
+    {"/etc", Reach::kTree,
+     Place::kSystem},  // configuration, and Proxmox's cluster files in /etc/pve
+    {"/firmware", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/gnu/store", Reach::kTree, Place::kSystem},  // Guix's package store
+    {"/lib", Reach::kTree, Place::kSystem},        // also live systems' images in /lib/live/mount
+    {"/lib32", Reach::kTree, Place::kSystem},
+    {"/lib64", Reach::kTree, Place::kSystem},
+    {"/libx32", Reach::kTree, Place::kSystem},
+    {"/linkerconfig", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/live", Reach::kTree, Place::kSystem},  // a live session's system image
+    {"/metadata", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/mnt", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/mnt/.ix-apps", Reach::kTree, Place::kSystem},    // TrueNAS' apps and their container runtime
+    {"/mnt/chromeos", Reach::kFolder, Place::kShares},  // the shares ChromeOS lends Linux
+    {"/mnt/media_rw/", Reach::kChild, Place::kBacking, Family::kAndroid},
+    {"/mnt/wsl", Reach::kTree, Place::kSystem},   // WSL's shared state between distributions
+    {"/mnt/wslg", Reach::kTree, Place::kSystem},  // WSL's graphics system
+    {"/nix", Reach::kTree, Place::kSystem},       // Nix's package store
+    {"/odm", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/odm_dlkm", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/oem", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/opt/google/cros-containers", Reach::kTree,
+     Place::kSystem},                            // ChromeOS' tools for its container
+    {"/ostree", Reach::kTree, Place::kSystem},   // an ostree system's deployments
+    {"/overlay", Reach::kTree, Place::kSystem},  // the writable layer of an overlay root (OpenWrt)
+    {"/persist", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/postinstall", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/proc", Reach::kTree, Place::kSystem},
+    {"/product", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/rofs", Reach::kTree, Place::kSystem},  // a live session's read-only system image
+    {"/rom", Reach::kTree, Place::kSystem},   // the read-only layer of an overlay root (OpenWrt)
+    {"/run", Reach::kTree, Place::kSystem},   // per-boot and per-session runtime state
+    {"/run/media/", Reach::kPrefix, Place::kUsers},  // except the desktop's removable media
+    {"/sbin", Reach::kTree, Place::kSystem},
+    {"/second_stage_resources", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/snap", Reach::kTree, Place::kSystem},  // snap package images
+    {"/storage", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/storage/", Reach::kChild, Place::kView, Family::kAndroid, "/mnt/media_rw/"},
+    {"/storage/emulated", Reach::kFolder, Place::kView, Family::kAndroid, "/data"},
+    {"/sys", Reach::kTree, Place::kSystem},
+    {"/sysroot", Reach::kFolder, Place::kRootPart},  // an ostree system's physical root, C:'s disk
+    {"/sysroot/", Reach::kPrefix, Place::kSystem},
+    {"/system", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/system_dlkm", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/system_ext", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/tmp", Reach::kFolder, Place::kSystem},
+    {"/tmp/.ICE-unix", Reach::kTree,
+     Place::kSystem},  // the display and input servers' socket folders
+    {"/tmp/.X11-unix", Reach::kTree, Place::kSystem},
+    {"/tmp/.XIM-unix", Reach::kTree, Place::kSystem},
+    {"/tmp/.font-unix", Reach::kTree, Place::kSystem},
+    {"/tmp/.mount_", Reach::kPrefix, Place::kSystem},  // running AppImages
+    {"/usr", Reach::kTree, Place::kSystem},            // also WSL's own files in /usr/lib/wsl
+    {"/var", Reach::kFolder, Place::kSystem},          // the system's own state folders themselves
+    {"/var/cache", Reach::kFolder, Place::kSystem},
+    {"/var/lib/containerd", Reach::kTree, Place::kSystem},
+    {"/var/lib/containers", Reach::kTree, Place::kSystem},  // Podman, CRI-O, Buildah
+    {"/var/lib/docker", Reach::kTree, Place::kSystem},
+    {"/var/lib/incus", Reach::kTree, Place::kSystem},
+    {"/var/lib/kubelet", Reach::kTree, Place::kSystem},  // pods' volumes, secrets and tokens
+    {"/var/lib/lxc", Reach::kTree, Place::kSystem},
+    {"/var/lib/lxcfs", Reach::kTree, Place::kSystem},
+    {"/var/lib/lxd", Reach::kTree, Place::kSystem},
+    {"/var/lib/machines", Reach::kTree, Place::kSystem},  // systemd-nspawn's machine images
+    {"/var/lib/rancher", Reach::kTree, Place::kSystem},   // k3s and RKE2
+    {"/var/lib/snapd", Reach::kTree, Place::kSystem},  // snapd's state, and snaps on other systems
+    {"/var/log", Reach::kFolder, Place::kSystem},
+    {"/var/run", Reach::kTree, Place::kSystem},  // the old name of /run
+    {"/var/snap/docker", Reach::kTree,
+     Place::kSystem},  // the Docker, LXD and MicroK8s snaps' state
+    {"/var/snap/lxd", Reach::kTree, Place::kSystem},
+    {"/var/snap/microk8s", Reach::kTree, Place::kSystem},
+    {"/var/spool", Reach::kFolder, Place::kSystem},
+    {"/var/tmp", Reach::kFolder, Place::kSystem},
+    {"/var/volatile", Reach::kFolder, Place::kSystem},  // Yocto's RAM-backed state
+    {"/vendor", Reach::kTree, Place::kSystem, Family::kAndroid},
+    {"/vendor_dlkm", Reach::kTree, Place::kSystem, Family::kAndroid},
+};
+
+// The folders only one family of machines mounts, at or below, which tell a table's family.
+struct FamilyMarker {
+  std::string_view mount_point;
+  Family family;
+};
+
+constexpr FamilyMarker kFamilyMarkers[] = {
+    {"/apex", Family::kAndroid},          // the runtime's APEX packages, Android 10 on
+    {"/linkerconfig", Family::kAndroid},  // the dynamic linker's namespaces, Android 11 on
+    {"/mnt/runtime", Family::kAndroid},   // the storage's views per permission, Android 6 to 10
 };
 
 constexpr bool SortedByPath() {
@@ -94,15 +149,23 @@ constexpr bool SortedByPath() {
 }
 static_assert(SortedByPath(), "kLocationRules must stay sorted by path, without repeats");
 
+// Whether path is folder or lies below it.
+bool InTree(std::string_view path, std::string_view folder) {
+  return StartsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 bool Matches(const LocationRule &rule, std::string_view mount_point) {
   switch (rule.reach) {
     case Reach::kFolder:
       return mount_point == rule.path;
     case Reach::kTree:
-      return StartsWith(mount_point, rule.path) &&
-             (mount_point.size() == rule.path.size() || mount_point[rule.path.size()] == '/');
+      return InTree(mount_point, rule.path);
     case Reach::kPrefix:
       return StartsWith(mount_point, rule.path);
+    case Reach::kChild:
+      return StartsWith(mount_point, rule.path) &&
+             std::memchr(mount_point.data() + rule.path.size(), '/',
+                         mount_point.size() - rule.path.size()) == nullptr;
   }
   return false;
 }
@@ -205,24 +268,74 @@ bool ShapeFrom(std::string_view path, std::size_t at, const MachineryShape &shap
 
 }  // namespace
 
-bool IsSystemLocation(std::string_view mount_point) {
+Location LocationOf(std::string_view mount_point) {
+  Location location{};
   if (mount_point.size() < 2) {
-    return false;  // "/" is the system disk, the user's first drive
+    return location;  // "/" is the system disk, the user's first drive
   }
   // Every rule that matches sorts at or before the mount point and shares its first letter.
+  // The first match of a family's rows or of every machine's decides for that family.
+  bool decided[kFamilyCount] = {};
+  int undecided = kFamilyCount;
   const LocationRule *found = std::upper_bound(
       std::begin(kLocationRules), std::end(kLocationRules), mount_point,
       [](std::string_view path, const LocationRule &rule) { return path < rule.path; });
-  while (found != std::begin(kLocationRules)) {
+  while (undecided > 0 && found != std::begin(kLocationRules)) {
     --found;
     if (found->path[1] != mount_point[1]) {
       break;
     }
-    if (Matches(*found, mount_point)) {
-      return found->system;
+    if (!Matches(*found, mount_point)) {
+      continue;
+    }
+    for (int family = 0; family < kFamilyCount; ++family) {
+      const bool applies =
+          found->family == Family::kEveryMachine || static_cast<int>(found->family) == family;
+      if (applies && !decided[family]) {
+        decided[family] = true;
+        --undecided;
+        location.place[family] = found->place;
+      }
     }
   }
-  return HasMachineryShape(mount_point);
+  if (undecided > 0 && HasMachineryShape(mount_point)) {
+    for (int family = 0; family < kFamilyCount; ++family) {
+      if (!decided[family]) {
+        location.place[family] = Place::kSystem;
+      }
+    }
+  }
+  return location;
+}
+
+Family FamilyMarkedBy(std::string_view mount_point) {
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    if (InTree(mount_point, marker.mount_point)) {
+      return marker.family;
+    }
+  }
+  return Family::kEveryMachine;
+}
+
+bool IsViewOf(Family family, std::string_view view_point, std::string_view backing_point) {
+  const LocationRule *found = std::upper_bound(
+      std::begin(kLocationRules), std::end(kLocationRules), view_point,
+      [](std::string_view path, const LocationRule &rule) { return path < rule.path; });
+  while (found != std::begin(kLocationRules)) {
+    --found;
+    if (found->family != family || !Matches(*found, view_point)) {
+      continue;
+    }
+    if (found->place != Place::kView) {
+      return false;
+    }
+    // The backing's path is the rule's, then what the view's mount point has after its own.
+    const std::string_view rest = view_point.substr(found->path.size());
+    return backing_point.size() == found->backing.size() + rest.size() &&
+           StartsWith(backing_point, found->backing) &&
+           backing_point.substr(found->backing.size()) == rest;
+  }
+  return false;
 }
 
 bool HasMachineryShape(std::string_view mount_point) {

@@ -1,12 +1,43 @@
-// Where the operating system keeps mounts of its own machinery, which are no user's drives.
+// Where the operating system keeps mounts of its own machinery, which are no user's drives,
+// and the few places whose mounts mean something else. The rules are a table, with a column
+// for the family of machines a row applies to: see system_location.cpp.
 #pragma once
 
 #include <string_view>
 
-// Whether a mount at mount_point belongs to the system (package images, container and
-// orchestrator state, runtime folders, application images, the boot partitions, the kernel's
-// own trees) rather than to a user. The rules are a table: see system_location.cpp.
-bool IsSystemLocation(std::string_view mount_point);
+// The families of machines whose rows apply only to them. A table's family is told by a
+// mount that only that family makes; a table with none is kEveryMachine's.
+enum class Family : unsigned char {
+  kEveryMachine,  // rows that apply everywhere; a table of no particular family
+  kAndroid,
+};
+constexpr int kFamilyCount = 2;
+
+// What a mount at a location is to the drive letters.
+enum class Place : unsigned char {
+  kUnmatched,  // no row matches: the mount is a user's, and its filesystem decides
+  kSystem,     // the system's own: no letter
+  kUsers,      // an exception inside a system tree: a user's, as an unmatched mount is
+  kRootPart,   // a part of the system C: holds (ostree's physical root)
+  kShares,     // a folder of shares a host lends: a network filesystem there is a drive
+  kBacking,    // the system's own, holding a volume that a view shows: kept for the view
+  kView,       // a view of a volume mounted elsewhere, which it answers for
+};
+
+// A mount point's place on each family of machine, indexed by Family.
+struct Location {
+  Place place[kFamilyCount];
+};
+
+Location LocationOf(std::string_view mount_point);
+
+// The family a mount at or below one of its own folders tells the table is of, or
+// kEveryMachine.
+Family FamilyMarkedBy(std::string_view mount_point);
+
+// Whether, on a machine of family, the mount at backing_point holds the volume that the view
+// at view_point shows.
+bool IsViewOf(Family family, std::string_view view_point, std::string_view backing_point);
 
 // Whether mount_point has the shape of a container runtime's or orchestrator's own mounts
 // (container roots, task roots, pods' volumes, shm), wherever their state folder lives.

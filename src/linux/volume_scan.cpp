@@ -183,6 +183,35 @@ bool DriveBelongsToRoot(const VolumeScan &scan, const DriveDevice &drive) {
   return BelongsToRoot(scan, volume);
 }
 
+// The volume the scan's other volume i takes a letter for: itself, or for a view the volume it
+// shows, when that was seen; none when it is C:'s own or the table's family makes it the
+// system's.
+const Volume *OtherLettered(const VolumeScan &scan, int i) {
+  const Volume &volume = scan.others[i];
+  if (BelongsToRoot(scan, volume) || HoldsRootLayer(scan, i)) {
+    return nullptr;
+  }
+  switch (volume.location.place[static_cast<int>(scan.family)]) {
+    case Place::kSystem:
+    case Place::kBacking:
+    case Place::kRootPart:
+      return nullptr;
+    case Place::kView:
+      for (int j = 0; j < scan.other_count; ++j) {
+        if (j != i &&
+            IsViewOf(scan.family, scan.other_mount_points[i], scan.other_mount_points[j])) {
+          return &scan.others[j];
+        }
+      }
+      return &volume;
+    case Place::kUnmatched:
+    case Place::kUsers:
+    case Place::kShares:
+      break;
+  }
+  return &volume;
+}
+
 void Assign(DriveLetters *letters, int index, const Volume &volume) {
   letters->mask |= DWORD{1} << index;
   letters->volumes[index] = volume;
@@ -232,13 +261,31 @@ bool SameFilesystem(const Volume &a, const Volume &b) {
 
 namespace {
 
-// The role a mount point gives alone, whatever is mounted there: "/" is C:, and ostree's
-// physical root at /sysroot is the disk C: runs from.
-MountRole RoleOfRootPoint(std::string_view mount_point) {
+// The role a mount point gives alone, whatever is mounted there: "/" is C:, a root part's
+// location is C:'s own, and the system's locations take no letter.
+MountRole RoleOfPlace(std::string_view mount_point, Place place) {
   if (mount_point == "/") {
     return MountRole::kRoot;
   }
-  return mount_point == "/sysroot" ? MountRole::kRootPart : MountRole::kUndecided;
+  switch (place) {
+    case Place::kRootPart:
+      return MountRole::kRootPart;
+    case Place::kSystem:
+      return MountRole::kNone;
+    case Place::kUnmatched:
+    case Place::kUsers:
+    case Place::kShares:
+    case Place::kBacking:
+    case Place::kView:
+      break;
+  }
+  return MountRole::kUndecided;
+}
+
+// The place that decides a line while the table is read: its family's, once a mount has told
+// it, and every machine's before. The letters are decided by the family's place in the end.
+Place PlaceWhileScanning(const Location &location, Family family) {
+  return location.place[static_cast<int>(family)];
 }
 
 // Whether every letter a mount could take is taken, so that the rest of its line cannot
@@ -249,21 +296,12 @@ bool ScanIsFullFor(const VolumeScan &scan, const MountEntry &head) {
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
-}  // namespace
-
-MountRole RoleOfHead(const MountEntry &head) {
-  const MountRole role = RoleOfRootPoint(head.mount_point);
-  if (role != MountRole::kUndecided) {
-    return role;
-  }
-  return IsSystemLocation(head.mount_point) ? MountRole::kNone : MountRole::kUndecided;
-}
-
-namespace {
-
 // The role of a mount whose head left it undecided, from the rest of its line.
-MountRole RoleOfTail(const MountEntry &mount) {
+MountRole RoleOfTail(const MountEntry &mount, Place place) {
   const FsKind kind = FsKindOfMount(mount.fs_type, mount.source);
+  if (place == Place::kShares) {
+    return kind == FsKind::kNetwork ? MountRole::kVolume : MountRole::kNone;
+  }
   if (mount.source == "/dev/root" && kind != FsKind::kPseudo) {
     return MountRole::kRootPart;  // the kernel's boot root, moved aside by an image system
   }
@@ -276,36 +314,47 @@ MountRole RoleOfTail(const MountEntry &mount) {
 
 }  // namespace
 
+MountRole RoleOfHead(const MountEntry &head) {
+  return RoleOfPlace(head.mount_point, LocationOf(head.mount_point).place[0]);
+}
+
 MountRole RoleOfMount(const MountEntry &mount) {
-  const MountRole head = RoleOfHead(mount);
-  return head != MountRole::kUndecided ? head : RoleOfTail(mount);
+  const Place place = LocationOf(mount.mount_point).place[0];
+  const MountRole head = RoleOfPlace(mount.mount_point, place);
+  return head != MountRole::kUndecided ? head : RoleOfTail(mount, place);
 }
 
 MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
-                         const VolumeScan *scan) {
+                         Location *location, VolumeScan *scan) {
   if (!ParseMountHead(line, length, mount, end)) {
     return MountRole::kNone;
   }
-  // The cheap test first: on a busy table most lines come once every letter is taken.
-  const MountRole head = RoleOfRootPoint(mount->mount_point);
-  if (head == MountRole::kUndecided &&
-      ((scan != nullptr && ScanIsFullFor(*scan, *mount)) || IsSystemLocation(mount->mount_point))) {
+  if (scan != nullptr && scan->family == Family::kEveryMachine) {
+    scan->family = FamilyMarkedBy(mount->mount_point);
+  }
+  *location = LocationOf(mount->mount_point);
+  const Place place =
+      scan != nullptr ? PlaceWhileScanning(*location, scan->family) : location->place[0];
+  const MountRole head = RoleOfPlace(mount->mount_point, place);
+  // On a busy table most lines come once every letter is taken.
+  if (head == MountRole::kNone ||
+      (head == MountRole::kUndecided && scan != nullptr && ScanIsFullFor(*scan, *mount)) ||
+      !ParseMountTail(line, length, mount, end)) {
     return MountRole::kNone;
   }
-  if (!ParseMountTail(line, length, mount, end)) {
-    return MountRole::kNone;
-  }
-  return head != MountRole::kUndecided ? head : RoleOfTail(*mount);
+  return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);
 }
 
 namespace {
 
-void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
+void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
+                    VolumeScan *scan) {
   // A line left at its head has no tail to read a volume from.
   if (role == MountRole::kNone || role == MountRole::kUndecided) {
     return;
   }
-  const Volume volume = VolumeOfMount(mount);
+  Volume volume = VolumeOfMount(mount);
+  volume.location = location;
   switch (role) {
     case MountRole::kNone:
     case MountRole::kUndecided:
@@ -361,14 +410,16 @@ void AddMountToScan(const MountEntry &mount, MountRole role, VolumeScan *scan) {
 void StartScan(VolumeScan *scan) {
   scan->drives.optical_count = scan->drives.floppy_count = 0;
   scan->has_root = false;
+  scan->family = Family::kEveryMachine;
   scan->root_part_count = scan->root_layer_count = scan->floppy_count = 0;
   scan->other_count = scan->automount_count = 0;
 }
 
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan) {
   MountEntry mount;
-  const MountRole role = ParseMountRole(line, length, end, &mount, scan);
-  AddMountToScan(mount, role, scan);
+  Location location{};
+  const MountRole role = ParseMountRole(line, length, end, &mount, &location, scan);
+  AddMountToScan(mount, location, role, scan);
 }
 
 void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
@@ -398,8 +449,9 @@ void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
     Assign(letters, next++, DriveVolume(scan.drives.optical[i], FsKind::kDisc));
   }
   for (int i = 0; i < scan.other_count && next < kDriveLetterCount; ++i) {
-    if (!BelongsToRoot(scan, scan.others[i]) && !HoldsRootLayer(scan, i)) {
-      Assign(letters, next++, scan.others[i]);
+    const Volume *volume = OtherLettered(scan, i);
+    if (volume != nullptr) {
+      Assign(letters, next++, *volume);
     }
   }
 }
@@ -407,7 +459,8 @@ void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
 void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLetters &letters,
                       bool *mounted) {
   MountEntry mount;
-  if (ParseMountRole(line, length, end, &mount, nullptr) == MountRole::kNone) {
+  Location location;
+  if (ParseMountRole(line, length, end, &mount, &location, nullptr) == MountRole::kNone) {
     return;
   }
   const Volume seen = VolumeOfMount(mount);

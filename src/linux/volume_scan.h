@@ -7,6 +7,7 @@
 #include "drive_kind.h"
 #include "kernel_api.h"
 #include "mount_table.h"
+#include "system_location.h"
 
 constexpr int kDriveLetterCount = 26;
 constexpr int kFloppyLetterCount = 2;                                     // A: and B:
@@ -34,6 +35,9 @@ struct Volume {
   // freed stand-in number (major 0) to the next mount at once, so it tells that newcomer
   // from the volume that had the number.
   std::uint32_t seen_as;
+  // Where it is mounted, on each family of machine: a family's rows may make it the system's,
+  // or a view of another volume, once the table tells its family.
+  Location location;
 };
 
 // The volume a mount shows.
@@ -79,6 +83,7 @@ constexpr int kOtherCapacity = kOtherLetterCount + 1 + kRootPartCapacity + kRoot
 // in first. Only the counted part of each list is ever read, so a new scan clears nothing else.
 struct VolumeScan {
   MediaDrives drives{};
+  Family family = Family::kEveryMachine;  // told by a mount only that family makes
   bool has_root = false;
   Volume root;
   int root_part_count = 0;
@@ -100,14 +105,16 @@ void StartScan(VolumeScan *scan);
 // parsed. With a scan, a line whose volume could take no letter the scan has room for is left
 // at its head (kNone), as most lines of a busy table are; without one (the re-check of an
 // earlier scan), every line that may show a volume is parsed whole.
+// In a scan, a mount that tells the table's family sets the scan's.
 MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
-                         const VolumeScan *scan);
+                         Location *location, VolumeScan *scan);
 
 // Parses one table line with ParseMountRole and adds what its mount shows to the scan.
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan);
 
 // C: for the filesystem at "/"; A: and B: for floppy drives, then floppies; D: to Z: for the
-// optical drives, then the other volumes in table order, less those that are C:'s own.
+// optical drives, then the other volumes in table order, less those that are C:'s own and
+// those the table's family makes the system's. A view takes its letter for the volume it shows.
 // Written in place: the letters are as large as the scan, and the layer runs on a small stack.
 void LettersOfScan(const VolumeScan &scan, DriveLetters *letters);
 

@@ -241,6 +241,55 @@ const std::vector<ScanCase> kScanCases = {
       Mount("8:49", "/", "/media/u/NTFS", "fuseblk", "rw", "/dev/sdy")},
      "C 254:0 unknown, D 0:46 disk on sdb1, E 0:47 disk on loop8, F 0:48 disk, G 0:49 disk, "
      "H 0:50 disk, I 0:51 unknown, J 0:52 local, K 8:33 unknown, L 8:49 disk"},
+    // Android's rows apply only to a table that shows it is Android's: elsewhere a disk at
+    // /data or /vendor, or a FUSE mount at /storage/emulated, is a drive of its own.
+    {"AndroidRowsNeedAnAndroidTable",
+     {Mount("254:0", "/", "/", "ext4"), Mount("8:1", "/", "/data", "ext4"),
+      Mount("8:2", "/", "/vendor", "ext4"), Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
+      Mount("0:40", "/", "/storage/emulated", "fuse", "rw", "/dev/fuse")},
+     "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 179:1 unknown, G 0:40 unknown"},
+    // The family is told once for the whole table: the mounts listed before the one that tells
+    // it follow its rows too.
+    {"AndroidToldAfterItsPartitions",
+     {Mount("253:5", "/", "/", "erofs"), Mount("253:2", "/", "/vendor", "erofs"),
+      Mount("253:40", "/", "/data", "f2fs"),
+      Mount("0:40", "/", "/storage/emulated", "fuse", "rw", "/dev/fuse"),
+      Mount("0:31", "/", "/apex", "tmpfs")},
+     "C 253:5 local, D 253:40 unknown"},
+    {"AndroidToldByItsLinkerConfig",
+     {Mount("253:5", "/", "/", "erofs"), Mount("0:32", "/", "/linkerconfig", "tmpfs"),
+      Mount("253:2", "/", "/vendor", "erofs"), Mount("0:34", "/", "/mnt", "tmpfs")},
+     "C 253:5 local"},
+    // Android 9 and 10: the storage's views are sdcardfs copies of /data/media and of the
+    // card's folder, and the runtime's per-permission views tell the family.
+    {"AndroidToldByItsRuntimeViews",
+     {Mount("259:3", "/", "/", "ext4", "rw", "/dev/root"), Mount("259:20", "/", "/data", "ext4"),
+      Mount("179:65", "/", "/mnt/media_rw/0C1F-2E3A", "vfat"),
+      Mount("0:40", "/", "/mnt/runtime/default/emulated", "sdcardfs", "rw", "/data/media"),
+      Mount("0:40", "/", "/storage/emulated", "sdcardfs", "rw", "/data/media"),
+      Mount("0:41", "/", "/mnt/runtime/default/0C1F-2E3A", "sdcardfs", "rw",
+            "/mnt/media_rw/0C1F-2E3A"),
+      Mount("0:41", "/", "/storage/0C1F-2E3A", "sdcardfs", "rw", "/mnt/media_rw/0C1F-2E3A")},
+     "C 259:3 unknown, D 259:20 unknown, E 179:65 unknown"},
+    // Each card's view answers for its own card, matched by name; a view whose volume is not
+    // in the table answers for itself.
+    {"AndroidCardsByName",
+     {Mount("253:5", "/", "/", "erofs"), Mount("0:31", "/", "/apex", "tmpfs"),
+      Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
+      Mount("8:65", "/", "/mnt/media_rw/BBBB-2222", "exfat"),
+      Mount("0:42", "/", "/storage/BBBB-2222", "fuse", "rw", "/dev/fuse"),
+      Mount("0:41", "/", "/storage/AAAA-1111", "fuse", "rw", "/dev/fuse"),
+      Mount("0:43", "/", "/storage/AAAA-11112", "fuse", "rw", "/dev/fuse"),
+      Mount("0:44", "/", "/storage/emulated/0", "fuse", "rw", "/dev/fuse")},
+     "C 253:5 local, D 8:65 unknown, E 179:1 unknown, F 0:43 unknown"},
+    // A host's shares lent at a folder of their own: a network filesystem at the folder itself
+    // is a drive, the folder's own tmpfs is not, and each share mounted in it is one.
+    {"SharesLentAtTheirFolder",
+     {Mount("254:0", "/", "/", "ext4"), Mount("0:93", "/", "/mnt/chromeos", "tmpfs"),
+      Mount("0:94", "/", "/mnt/chromeos/MyFiles", "9p", "rw", "chromeos"),
+      Mount("0:95", "/", "/mnt/chromeos", "9p", "rw", "chromeos"),
+      Mount("0:96", "/", "/mnt/chromeos/sub", "tmpfs")},
+     "C 254:0 unknown, D 0:94 network, E 0:95 network, F 0:96 memory"},
     {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
      "C 254:0 unknown" + LettersDToZ(100)},
     // Exactly one volume more than D: to Z: hold, none of them the root's: the last one has
