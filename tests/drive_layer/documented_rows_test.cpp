@@ -1,0 +1,258 @@
+// The README's and the manual page's location tables say what the rows say: each row is
+// documented once, with its reach, its meaning and its family, and nothing documented is not a
+// row. A row added without its line, or a line edited without its row, fails here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "location_rows.h"
+
+namespace {
+
+std::vector<std::string> LinesOf(const char *path) {
+  std::ifstream file(path);
+  EXPECT_TRUE(file.good()) << "cannot read " << path;
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(file, line)) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+const char *ReachName(Reach reach) {
+  switch (reach) {
+    case Reach::kFolder:
+      return "itself";
+    case Reach::kTree:
+      return "and below";
+    case Reach::kPrefix:
+      return "prefix";
+    case Reach::kChild:
+      return "child";
+  }
+  return "?";
+}
+
+// The README's words in its "whose" column.
+const char *PlaceName(Place place) {
+  switch (place) {
+    case Place::kUnmatched:
+      return "unmatched";
+    case Place::kSystem:
+      return "system";
+    case Place::kUsers:
+      return "a user's";
+    case Place::kRootPart:
+      return "C:'s";
+    case Place::kShares:
+      return "shares";
+    case Place::kBacking:
+      return "backing";
+    case Place::kView:
+      return "view";
+  }
+  return "?";
+}
+
+// The README's name for a family: its tables are headed "mount point on NAME".
+const char *FamilyName(Family family) {
+  switch (family) {
+    case Family::kEveryMachine:
+      return "";
+    case Family::kAndroid:
+      return "Android";
+  }
+  return "?";
+}
+
+std::string Entry(std::string_view path, const char *reach, const char *place, const char *family) {
+  std::string entry(path);
+  entry += std::string(" | ") + reach + " | " + place;
+  if (*family != '\0') {
+    entry += std::string(" | on ") + family;
+  }
+  return entry;
+}
+
+std::string Joined(std::vector<std::string> entries) {
+  std::sort(entries.begin(), entries.end());
+  std::string text;
+  for (const std::string &entry : entries) {
+    text += entry + "\n";
+  }
+  return text;
+}
+
+std::string RowsAsEntries() {
+  std::vector<std::string> entries;
+  for (const LocationRule &rule : kLocationRules) {
+    entries.push_back(
+        Entry(rule.path, ReachName(rule.reach), PlaceName(rule.place), FamilyName(rule.family)));
+  }
+  return Joined(entries);
+}
+
+std::vector<std::string> Cells(const std::string &line) {
+  std::vector<std::string> cells;
+  std::string inner = line.substr(1, line.size() - 2);  // without the outer bars
+  std::size_t start = 0;
+  while (start <= inner.size()) {
+    const std::size_t bar = inner.find('|', start);
+    const std::size_t end = bar == std::string::npos ? inner.size() : bar;
+    std::string cell = inner.substr(start, end - start);
+    cell.erase(0, cell.find_first_not_of(' '));
+    cell.erase(cell.find_last_not_of(' ') + 1);
+    cells.push_back(cell);
+    if (bar == std::string::npos) {
+      break;
+    }
+    start = bar + 1;
+  }
+  return cells;
+}
+
+bool EndsWith(const std::string &text, const std::string &end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Each path a README table line names, with the reach its form or its words give:
+// "/run/media/..." and "/tmp/.mount_*" are prefixes, "/storage/ID" a child, and the others
+// are what the cell says of them ("itself", "themselves", "and below").
+std::vector<std::string> EntriesOfLine(const std::string &line, const char *family) {
+  std::vector<std::string> entries;
+  const std::vector<std::string> cells = Cells(line);
+  if (cells.size() != 3) {
+    ADD_FAILURE() << "not a three-column line: " << line;
+    return entries;
+  }
+  const std::string &where = cells[0];
+  const char *words =
+      where.find("itself") != std::string::npos || where.find("themselves") != std::string::npos
+          ? "itself"
+      : where.find("and below") != std::string::npos ? "and below"
+                                                     : nullptr;
+  const std::regex quoted("`([^`]+)`");
+  for (std::sregex_iterator it(where.begin(), where.end(), quoted), end; it != end; ++it) {
+    std::string path = (*it)[1];
+    const char *reach = words;
+    if (EndsWith(path, "...") || EndsWith(path, "*")) {
+      path.erase(path.size() - (EndsWith(path, "*") ? 1 : 3));
+      reach = "prefix";
+    } else if (EndsWith(path, "/ID")) {
+      path.erase(path.size() - 2);
+      reach = "child";
+    }
+    if (reach == nullptr) {
+      ADD_FAILURE() << "no reach for " << path << " in: " << line;
+      continue;
+    }
+    entries.push_back(Entry(path, reach, cells[1].c_str(), family));
+  }
+  return entries;
+}
+
+TEST(DocumentedRows, TheReadmeTablesAreTheRows) {
+  const std::vector<std::string> lines = LinesOf(README_PATH);
+  std::vector<std::string> entries;
+  const char *family = nullptr;  // inside a location table: its family's name
+  std::string families[2];
+  for (const std::string &line : lines) {
+    if (line == "| mount point | whose | why |") {
+      family = "";
+      continue;
+    }
+    if (line == "| mount point on Android | whose | why |") {
+      family = "Android";
+      continue;
+    }
+    if (family == nullptr || line.rfind("|---", 0) == 0) {
+      continue;
+    }
+    if (line.empty() || line[0] != '|') {
+      family = nullptr;
+      continue;
+    }
+    for (std::string &entry : EntriesOfLine(line, family)) {
+      entries.push_back(std::move(entry));
+    }
+  }
+  EXPECT_EQ(Joined(entries), RowsAsEntries());
+}
+
+// The README says which mounts tell each family: "NAME is told by a mount at or below `A`,
+// `B` or `C`;".
+TEST(DocumentedRows, TheReadmeNamesEachFamilysMarkers) {
+  std::string text;
+  for (const std::string &line : LinesOf(README_PATH)) {
+    text += line + " ";
+  }
+  const std::string sentence = "Android is told by a mount at or below ";
+  const std::size_t start = text.find(sentence);
+  ASSERT_NE(start, std::string::npos) << "no sentence: " << sentence;
+  const std::string list = text.substr(start, text.find(';', start) - start);
+  std::vector<std::string> documented;
+  const std::regex quoted("`([^`]+)`");
+  for (std::sregex_iterator it(list.begin(), list.end(), quoted), end; it != end; ++it) {
+    documented.push_back((*it)[1]);
+  }
+  std::vector<std::string> markers;
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    if (marker.family == Family::kAndroid) {
+      markers.emplace_back(marker.mount_point);
+    }
+  }
+  EXPECT_EQ(Joined(documented), Joined(markers));
+}
+
+// The manual page names every row's path (and every family's markers) in its locations
+// section, up to its paragraph on the runtimes' path shapes, and no path that is none of them.
+TEST(DocumentedRows, TheManualPageNamesTheRows) {
+  const std::vector<std::string> lines = LinesOf(MAN_PAGE_PATH);
+  std::set<std::string> named;
+  bool inside = false;
+  for (const std::string &line : lines) {
+    if (line == "The system's own locations:") {
+      inside = true;
+      continue;
+    }
+    if (line.rfind(".SH", 0) == 0 || line.rfind("Container runtimes'", 0) == 0) {
+      inside = false;
+    }
+    if (!inside || line.empty() || line[0] != '.') {
+      continue;
+    }
+    // Words of a macro line: quoted runs or single words; paths start with '/'.
+    const std::regex word("\"([^\"]*)\"|(\\S+)");
+    for (std::sregex_iterator it(line.begin(), line.end(), word), end; it != end; ++it) {
+      std::string token = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+      token.erase(0, token.find_first_not_of(' '));
+      token.erase(token.find_last_not_of(" ,.;()") + 1);
+      if (token.empty() || token[0] != '/') {
+        continue;
+      }
+      if (EndsWith(token, "...")) {
+        token.erase(token.size() - 3);
+      } else if (EndsWith(token, "*")) {
+        token.erase(token.size() - 1);
+      }
+      named.insert(token);
+    }
+  }
+  std::set<std::string> rows;
+  for (const LocationRule &rule : kLocationRules) {
+    rows.emplace(rule.path);
+  }
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    rows.emplace(marker.mount_point);
+  }
+  EXPECT_EQ(Joined({named.begin(), named.end()}), Joined({rows.begin(), rows.end()}));
+}
+
+}  // namespace
