@@ -2,7 +2,13 @@
 # Builds the packages twice from this checkout's last commit: in two clones at different
 # paths, some seconds apart, the second as another user, with another umask and time zone.
 # The two sets must be the same bytes, file for file, as their SHA256SUMS say; where they are
-# not, diffoscope shows where. Needs root, to build as another user.
+# not, diffoscope shows where. When this checkout is that commit, unchanged, the packages
+# scripts/package made in it (build/packages) must be the same bytes too. Needs root, to build
+# as another user.
+# Once a commit has passed, its SHA256SUMS is kept in the cache, and a later run for the same
+# unchanged commit outside CI compares this checkout's packages with them instead of building
+# twice more: still packages built at another time and path against the proven ones. In CI
+# (CI=true) the two builds always run.
 # Usage: reproducible_test.sh
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,10 +19,23 @@ source "$here/script_helpers.sh"
 [ "$(id -u)" -eq 0 ] || skip "needs root to build as another user"
 command -v setpriv >/dev/null || skip "setpriv is not installed (scripts/install-deps installs it)"
 
+commit=$(git -C "$repo" rev-parse HEAD)
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+proven=${DRIVE_REPORT_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/drive-report}/reproducible/$commit
+here_sums=
+# This checkout's own packages are the commit's when nothing tracked or untracked differs.
+if [ -z "$(git -C "$repo" status --porcelain)" ] && [ -f "$repo/build/packages/SHA256SUMS" ]; then
+  here_sums=$(cat "$repo/build/packages/SHA256SUMS")
+fi
+if [ "${CI:-}" != true ] && [ -n "$here_sums" ] && [ -f "$proven" ]; then
+  check "this checkout's packages are the bytes proven for ${commit:0:12}" "$(cat "$proven")" \
+    "$here_sums"
+  finish "reproducible packages"
+fi
+
 work=$(mktemp -d /tmp/reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
-commit=$(git -C "$repo" rev-parse HEAD)
 first=$work/first
 second=$work/second/at/a/longer/path
 for clone in "$first" "$second"; do
@@ -43,6 +62,7 @@ check "SHA256SUMS lists the eight packages" 8 "$(grep -c . <<<"$sums")"
 check "the second build gives the same bytes" "$sums" "$(cat "$second/build/packages/SHA256SUMS")"
 check "SHA256SUMS says what the packages hold" "" \
   "$(cd "$first/build/packages" && sha256sum --quiet -c SHA256SUMS 2>&1)"
+[ -z "$here_sums" ] || check "this checkout's packages are the same bytes" "$sums" "$here_sums"
 while read -r _ name; do
   if ! cmp -s "$first/build/packages/$name" "$second/build/packages/$name"; then
     echo "  $name differs:"
@@ -56,4 +76,7 @@ while read -r _ name; do
   fi
 done <<<"$sums"
 
+if [ "$failures" -eq 0 ]; then
+  mkdir -p "$(dirname "$proven")" && printf '%s\n' "$sums" >"$proven"
+fi
 finish "reproducible packages"
