@@ -200,10 +200,11 @@ bool IsViewOf(Family family, std::string_view view_point, std::string_view backi
       return false;
     }
     // The backing's path is the rule's, then what the view's mount point has after its own.
-    const std::string_view rest = view_point.substr(found->path.size());
+    const std::string_view rest(view_point.data() + found->path.size(),
+                                view_point.size() - found->path.size());
     return backing_point.size() == found->backing.size() + rest.size() &&
            StartsWith(backing_point, found->backing) &&
-           backing_point.substr(found->backing.size()) == rest;
+           std::string_view(backing_point.data() + found->backing.size(), rest.size()) == rest;
   }
   return false;
 }
