@@ -191,7 +191,7 @@ bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd e
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
   // Static: the program runs on a stack as small as cat's, and the layer reads one table at a
   // time.
-  static char buffer[1 << 16];
+  static char buffer[kMountLineSize];
   return ForEachMountLineIn(fd, buffer, sizeof buffer, visit, context);
 }
 

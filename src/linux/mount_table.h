@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
+// The reader's buffer: a line longer than this is handed over cut.
+constexpr std::size_t kMountLineSize = 1 << 16;
+
 // One line of the table. The views point into the line that was parsed.
 struct MountEntry {
   unsigned long mount_id;

@@ -51,32 +51,73 @@ bool KeepPath(std::string_view escaped, char (&kept)[kKeptPathSize]) {
   return true;
 }
 
+bool IsOctal(char c) {
+  return c >= '0' && c <= '7';
+}
+
+// Whether text[at] starts one of the kernel's \ooo escapes.
+bool OctalEscapeAt(std::string_view text, std::size_t at) {
+  return text[at] == '\\' && text.size() - at > 3 && IsOctal(text[at + 1]) &&
+         IsOctal(text[at + 2]) && IsOctal(text[at + 3]);
+}
+
+// The character at text[*at], decoded from an octal escape if it is one; moves past it.
+char TakeChar(std::string_view text, std::size_t *at) {
+  if (!OctalEscapeAt(text, *at)) {
+    return text[(*at)++];
+  }
+  const char c = static_cast<char>((text[*at + 1] - '0') * 64 + (text[*at + 2] - '0') * 8 +
+                                   (text[*at + 3] - '0'));
+  *at += 4;
+  return c;
+}
+
+// Adds the layers of one option's value, as the kernel writes it, to the scan's: split at
+// each bare ':', with the kernel's octal escapes decoded and overlay's own backslash escapes
+// undone ("a\134:b" is the folder "a:b", "x\134\054y" is "x,y", "a\072b" is "a:b"). A
+// folder name with a backslash of its own reads as escaped: older kernels wrote no other way.
+void KeepLayersOf(std::string_view value, std::size_t *used, VolumeScan *scan) {
+  char *text = scan->root_layer_text;
+  std::size_t start = *used;
+  std::size_t at = 0;
+  while (at <= value.size()) {
+    const bool end = at == value.size() || value[at] == ':';
+    if (end) {
+      if (*used > start && scan->root_layer_count < kRootLayerCapacity) {
+        RootLayer &layer = scan->root_layers[scan->root_layer_count++];
+        layer = RootLayer{static_cast<std::uint32_t>(start),
+                          static_cast<std::uint32_t>(*used - start), 0, 0, 0};
+      }
+      start = *used;
+      ++at;
+      continue;
+    }
+    char c = TakeChar(value, &at);
+    if (c == '\\' && at < value.size()) {
+      c = TakeChar(value, &at);  // overlay's escape: the next character is the name's own
+    }
+    text[(*used)++] = c;
+  }
+}
+
 // Keeps the folders an overlay at "/" is made of: its upper and work folders and its lower
-// ones, which the kernel shows separated by colons.
+// ones. Their text is shorter than the line that holds them, so it always fits.
 void KeepRootLayers(const MountEntry &root, VolumeScan *scan) {
   scan->root_layer_count = 0;
   if (root.fs_type != "overlay") {
     return;
   }
+  std::size_t used = 0;
   for (const std::string_view key : {"upperdir", "workdir", "lowerdir"}) {
     std::string_view value;
-    if (!FindKeyValue(root.super_options, ',', key, &value)) {
-      continue;
-    }
-    while (!value.empty() && scan->root_layer_count < kRootLayerCapacity) {
-      const void *colon = std::memchr(value.data(), ':', value.size());
-      const std::size_t length =
-          colon != nullptr
-              ? static_cast<std::size_t>(static_cast<const char *>(colon) - value.data())
-              : value.size();
-      if (KeepPath(std::string_view(value.data(), length),
-                   scan->root_layers[scan->root_layer_count])) {
-        ++scan->root_layer_count;
-      }
-      const std::size_t next = colon != nullptr ? length + 1 : length;
-      value = std::string_view(value.data() + next, value.size() - next);
+    if (FindKeyValue(root.super_options, ',', key, &value)) {
+      KeepLayersOf(value, &used, scan);
     }
   }
+}
+
+std::string_view LayerPath(const VolumeScan &scan, const RootLayer &layer) {
+  return std::string_view(scan.root_layer_text + layer.start, layer.length);
 }
 
 // Whether folder is path or holds it.
@@ -146,14 +187,50 @@ bool BelongsToRoot(const VolumeScan &scan, const Volume &volume) {
          IndexOf(scan.root_parts, scan.root_part_count, volume) >= 0;
 }
 
-bool HoldsRootLayer(const VolumeScan &scan, int other) {
+// Whether the filesystem is the holder of a root layer, as far as the table has shown.
+bool HoldsLayerSoFar(const VolumeScan &scan, const Volume &volume) {
   for (int i = 0; i < scan.root_layer_count; ++i) {
-    const std::string_view layer = scan.root_layers[i];
-    if (layer != "/" && OtherHolding(scan, layer) == other) {
+    const RootLayer &layer = scan.root_layers[i];
+    if (layer.holder_depth > 0 && volume.major == layer.holder_major &&
+        volume.minor == layer.holder_minor) {
       return true;
     }
   }
   return false;
+}
+
+// Whether the other volume holds a layer of the root's overlay: it is the filesystem of the
+// deepest mount seen above the layer, or for a layer no mount after the root's was seen above,
+// the other volume whose mount point holds it.
+bool HoldsRootLayer(const VolumeScan &scan, int other) {
+  if (HoldsLayerSoFar(scan, scan.others[other])) {
+    return true;
+  }
+  for (int i = 0; i < scan.root_layer_count; ++i) {
+    const RootLayer &layer = scan.root_layers[i];
+    if (layer.holder_depth == 0 && LayerPath(scan, layer) != "/" &&
+        OtherHolding(scan, LayerPath(scan, layer)) == other) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Notes a mount listed after the root's as the holder of each root layer it is the deepest
+// mount above so far.
+void NoteLayerHolders(const MountEntry &head, VolumeScan *scan) {
+  if (head.mount_point == "/") {
+    return;
+  }
+  const auto depth = static_cast<std::uint32_t>(head.mount_point.size() + 1);
+  for (int i = 0; i < scan->root_layer_count; ++i) {
+    RootLayer &layer = scan->root_layers[i];
+    if (depth > layer.holder_depth && FolderHolds(head.mount_point, LayerPath(*scan, layer))) {
+      layer.holder_depth = depth;
+      layer.holder_major = head.major;
+      layer.holder_minor = head.minor;
+    }
+  }
 }
 
 // FNV-1a, continued from hash, over text and a separator.
@@ -291,8 +368,10 @@ Place PlaceWhileScanning(const Location &location, Family family) {
 // Whether every letter a mount could take is taken, so that the rest of its line cannot
 // matter: unless it is mounted over an automount point, whose letter it takes.
 bool ScanIsFullFor(const VolumeScan &scan, const MountEntry &head) {
-  const bool full = head.major == kFloppyMajor ? scan.floppy_count == kFloppyLetterCount
-                                               : scan.other_count == kOtherCapacity;
+  // With a root of layers, a volume may still make room: see AddMountToScan.
+  const bool full = head.major == kFloppyMajor
+                        ? scan.floppy_count == kFloppyLetterCount
+                        : scan.other_count == kOtherCapacity && scan.root_layer_count == 0;
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
@@ -329,8 +408,11 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
   if (!ParseMountHead(line, length, mount, end)) {
     return MountRole::kNone;
   }
-  if (scan != nullptr && scan->family == Family::kEveryMachine) {
-    scan->family = FamilyMarkedBy(mount->mount_point);
+  if (scan != nullptr) {
+    NoteLayerHolders(*mount, scan);
+    if (scan->family == Family::kEveryMachine) {
+      scan->family = FamilyMarkedBy(mount->mount_point);
+    }
   }
   *location = LocationOf(mount->mount_point);
   const Place place =
@@ -346,6 +428,16 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
 }
 
 namespace {
+
+// Removes the other volume at index, keeping the others in table order.
+void RemoveOther(VolumeScan *scan, int index) {
+  for (int i = index + 1; i < scan->other_count; ++i) {
+    scan->others[i - 1] = scan->others[i];
+    std::memcpy(scan->other_mount_points[i - 1], scan->other_mount_points[i],
+                std::strlen(scan->other_mount_points[i]) + 1);
+  }
+  --scan->other_count;
+}
 
 void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
                     VolumeScan *scan) {
@@ -396,7 +488,21 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     }
     return;
   }
-  if (scan->other_count < kOtherCapacity && IndexOf(scan->others, scan->other_count, volume) < 0) {
+  if (IndexOf(scan->others, scan->other_count, volume) >= 0) {
+    return;
+  }
+  // With no room left, a volume that holds a root layer (C:'s, as far as the table has shown)
+  // makes room for a later one, so that an overlay of any number of layers leaves the other
+  // volumes their letters.
+  if (scan->other_count == kOtherCapacity && !HoldsLayerSoFar(*scan, volume)) {
+    for (int i = 0; i < scan->other_count; ++i) {
+      if (HoldsLayerSoFar(*scan, scan->others[i])) {
+        RemoveOther(scan, i);
+        break;
+      }
+    }
+  }
+  if (scan->other_count < kOtherCapacity) {
     const int index = scan->other_count++;
     scan->others[index] = volume;
     if (!KeepPath(mount.mount_point, scan->other_mount_points[index])) {

@@ -71,13 +71,30 @@ enum class MountRole {
 MountRole RoleOfHead(const MountEntry &head);
 MountRole RoleOfMount(const MountEntry &mount);
 
-// Room for the paths the scan keeps: a layer of the root's overlay, and the mount point of
-// each other volume, which tells which volume holds a layer. A longer path is not kept.
-constexpr std::size_t kKeptPathSize = 256;
-constexpr int kRootLayerCapacity = 4;
+// Room for the mount point of each other volume, which tells which volume holds a root
+// layer seen before the root, a view's volume and an automount's: a path as long as the
+// kernel's path calls take (PATH_MAX). A longer one is not kept.
+constexpr std::size_t kKeptPathSize = 4096;
+// The kernel stacks at most 500 lower layers on an upper and a work folder; every layer an
+// overlay at "/" can have is kept. Their text is as long as the longest line the table's
+// reader keeps, so it always fits.
+constexpr int kRootLayerCapacity = 502;
 constexpr int kRootPartCapacity = 4;
+// Room for volumes that hold root layers, beyond C:'s parts: past it, such volumes take the
+// room of the last volumes the table lists.
+constexpr int kRootLayerVolumeRoom = 4;
 // The volumes that may end up in D: to Z:, and room for those that turn out to be C:'s own.
-constexpr int kOtherCapacity = kOtherLetterCount + 1 + kRootPartCapacity + kRootLayerCapacity;
+constexpr int kOtherCapacity = kOtherLetterCount + 1 + kRootPartCapacity + kRootLayerVolumeRoom;
+
+// A folder an overlay at "/" is made of, and the filesystem that holds it: the one mounted
+// deepest above it, by any mount (a bind, a second mount) listed after the root.
+struct RootLayer {
+  std::uint32_t start;  // in the scan's root_layer_text
+  std::uint32_t length;
+  std::uint32_t holder_depth;  // the holder's mount point's length, plus one; 0 for none yet
+  unsigned holder_major;
+  unsigned holder_minor;
+};
 
 // The mounts seen so far, reduced to what the letters need, with the drives sysfs lists filled
 // in first. Only the counted part of each list is ever read, so a new scan clears nothing else.
@@ -89,7 +106,8 @@ struct VolumeScan {
   int root_part_count = 0;
   Volume root_parts[kRootPartCapacity];
   int root_layer_count = 0;  // the folders the root's overlay is made of, when it is one
-  char root_layers[kRootLayerCapacity][kKeptPathSize];
+  RootLayer root_layers[kRootLayerCapacity];
+  char root_layer_text[kMountLineSize];  // the layers' paths, decoded
   int floppy_count = 0;
   Volume floppies[kFloppyLetterCount];
   int other_count = 0;

@@ -122,6 +122,27 @@ std::vector<std::string> PoolOfName(std::size_t length) {
           Mount("0:51", "/", "/srv/b", "zfs", "rw", (pool + "/b").c_str())};
 }
 
+// A table whose root is an overlay of these options, then these mounts, then a data disk.
+std::vector<std::string> OverlayRoot(const std::string &options, std::vector<std::string> mounts) {
+  std::vector<std::string> table = {
+      Mount("0:30", "/", "/", "overlay", ("rw," + options).c_str(), "overlay")};
+  table.insert(table.end(), mounts.begin(), mounts.end());
+  table.push_back(Mount("8:200", "/", "/data", "ext4"));
+  return table;
+}
+
+// An overlay root of count lower layers, each a tmpfs of its own under /layers.
+std::vector<std::string> RootOfLayers(int count) {
+  std::string lower;
+  std::vector<std::string> mounts;
+  for (int i = 0; i < count; ++i) {
+    const std::string point = "/layers/" + std::to_string(i);
+    lower += (i == 0 ? "" : ":") + point;
+    mounts.push_back(Mount(("0:" + std::to_string(1000 + i)).c_str(), "/", point.c_str(), "tmpfs"));
+  }
+  return OverlayRoot("lowerdir=" + lower + ",upperdir=/u/up,workdir=/u/work", mounts);
+}
+
 const std::vector<ScanCase> kScanCases = {
     {"RootIsC",
      {Mount("0:21", "/", "/proc", "proc"), Mount("0:22", "/", "/sys", "sysfs"),
@@ -290,6 +311,45 @@ const std::vector<ScanCase> kScanCases = {
       Mount("0:95", "/", "/mnt/chromeos", "9p", "rw", "chromeos"),
       Mount("0:96", "/", "/mnt/chromeos/sub", "tmpfs")},
      "C 254:0 unknown, D 0:94 network, E 0:95 network, F 0:96 memory"},
+    // Every folder an overlay at "/" is made of belongs to C:, however many, however long,
+    // however escaped, charged to the filesystem that really holds it.
+    {"RootOverlayOfThreeLowerDisks",
+     OverlayRoot("lowerdir=/l1/x:/l2/x:/l3/x,upperdir=/u/up,workdir=/u/work",
+                 {Mount("8:1", "/", "/l1", "ext4"), Mount("8:17", "/", "/l2", "ext4"),
+                  Mount("8:33", "/", "/l3", "ext4"), Mount("8:49", "/", "/u", "ext4")}),
+     "C 0:30 local, D 8:200 unknown"},
+    {"RootOverlayOfFiveHundredLayers", RootOfLayers(500), "C 0:30 local, D 8:200 unknown"},
+    {"RootOverlayLayersEscaped",
+     OverlayRoot("lowerdir=/a\\134:b/l:/x\\134\\054y/l:/c\\072d/l,upperdir=/u,workdir=/w",
+                 {Mount("8:1", "/", "/a:b", "ext4"), Mount("8:17", "/", "/x,y", "ext4"),
+                  Mount("8:33", "/", "/c:d", "ext4"), Mount("8:49", "/", "/a\\134", "ext4")}),
+     "C 0:30 local, D 8:49 unknown, E 8:200 unknown"},
+    {"RootOverlayLayerOfAnyLength",
+     OverlayRoot(
+         "lowerdir=/srv/"
+         "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
+         "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
+         "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
+         "ddddddddddddddddddddddddddddddddd/l,upperdir=/u,workdir=/w",
+         {Mount("8:1", "/",
+                "/srv/"
+                "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
+                "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
+                "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
+                "dddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+                "ext4")}),
+     "C 0:30 local, D 8:200 unknown"},
+    // A disk bound over a folder of a tmpfs holds the layer there: the disk is C:'s, the
+    // tmpfs keeps its letter, and so it is for the disk's own mount elsewhere.
+    {"RootOverlayLayerThroughABind",
+     OverlayRoot("lowerdir=/t/disk/lower,upperdir=/t/disk/up,workdir=/t/disk/work",
+                 {Mount("0:50", "/", "/t", "tmpfs"), Mount("8:1", "/", "/srv/disk", "ext4"),
+                  Mount("8:1", "/sub", "/t/disk", "ext4")}),
+     "C 0:30 local, D 0:50 memory, E 8:200 unknown"},
+    {"RootOverlayLayerUnderASecondMount",
+     OverlayRoot("lowerdir=/srv/b/lower,upperdir=/srv/b/up,workdir=/srv/b/work",
+                 {Mount("8:1", "/", "/srv/a", "ext4"), Mount("8:1", "/", "/srv/b", "ext4")}),
+     "C 0:30 local, D 8:200 unknown"},
     {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
      "C 254:0 unknown" + LettersDToZ(100)},
     // Exactly one volume more than D: to Z: hold, none of them the root's: the last one has
