@@ -26,14 +26,15 @@ struct Snapshot {
   bool taken;
   bool recheck_due;   // the kernel flagged a change that has not been read yet
   bool root_by_stat;  // C: holds "/" but the table lists no mount there
-  int table_fd;       // kept open: the kernel flags it to poll() when the table changes
+  bool table_open;
+  int table_fd;  // kept open: the kernel flags it to poll() when the table changes
   DriveLetters letters;
   UINT types[kDriveLetterCount];
   bool mounted[kDriveLetterCount];  // mounted when last checked
 };
 
-constexpr Snapshot kNoSnapshot{false, false, false, -1, {}, {}, {}};
-Snapshot snapshot = kNoSnapshot;
+// All zero: no snapshot and no table open, so that it takes no room in the program's file.
+Snapshot snapshot;
 
 // What a read of the table found. Not on the stack: it is the largest thing the layer holds,
 // and the program runs on a stack as small as cat's.
@@ -50,7 +51,7 @@ void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context)
 // Opens the table once and keeps it. Anything but a regular file there (a FIFO, a device)
 // could block or never end, so it is an error; the open itself does not wait for a FIFO.
 bool OpenTable() {
-  if (snapshot.table_fd >= 0) {
+  if (snapshot.table_open) {
     return true;
   }
   const int fd = OpenForReading(CurrentSystem().mount_table);
@@ -65,6 +66,7 @@ bool OpenTable() {
     return false;
   }
   snapshot.table_fd = fd;
+  snapshot.table_open = true;
   return true;
 }
 
@@ -130,10 +132,10 @@ UINT TypeOfLetter(int index, const Volume &volume) {
 }  // namespace
 
 void UseDriveSystem(const DriveSystem *system) {
-  if (snapshot.table_fd >= 0) {
+  if (snapshot.table_open) {
     CloseFile(snapshot.table_fd);
   }
-  snapshot = kNoSnapshot;
+  snapshot.taken = snapshot.recheck_due = snapshot.root_by_stat = snapshot.table_open = false;
   SelectSystem(system);
 }
 

@@ -1,6 +1,7 @@
 #include "volume_scan.h"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "system_location.h"
@@ -233,14 +234,6 @@ void NoteLayerHolders(const MountEntry &head, VolumeScan *scan) {
   }
 }
 
-// FNV-1a, continued from hash, over text and a separator.
-std::uint32_t HashOf(std::string_view text, std::uint32_t hash = 2166136261u) {
-  for (const char c : text) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-  return (hash ^ 0xFFu) * 16777619u;
-}
-
 // A drive whose number could not be read keeps its letter, and its type is unknown: no
 // device to read facts from, and a kind that only a device would tell.
 Volume DriveVolume(const DriveDevice &drive, FsKind kind) {
@@ -260,38 +253,51 @@ bool DriveBelongsToRoot(const VolumeScan &scan, const DriveDevice &drive) {
   return BelongsToRoot(scan, volume);
 }
 
-// The volume the scan's other volume i takes a letter for: itself, or for a view the volume it
-// shows, when that was seen; none when it is C:'s own or the table's family makes it the
-// system's.
-const Volume *OtherLettered(const VolumeScan &scan, int i) {
+// The other volume whose letter the scan's other volume i takes: itself, or for a view the
+// volume it shows, when that was seen; -1 when it is C:'s own or the table's family makes it
+// the system's.
+int OtherLettered(const VolumeScan &scan, int i) {
   const Volume &volume = scan.others[i];
   if (BelongsToRoot(scan, volume) || HoldsRootLayer(scan, i)) {
-    return nullptr;
+    return -1;
   }
   switch (volume.location.place[static_cast<int>(scan.family)]) {
     case Place::kSystem:
     case Place::kBacking:
     case Place::kRootPart:
-      return nullptr;
+      return -1;
     case Place::kView:
       for (int j = 0; j < scan.other_count; ++j) {
         if (j != i &&
             IsViewOf(scan.family, scan.other_mount_points[i], scan.other_mount_points[j])) {
-          return &scan.others[j];
+          return j;
         }
       }
-      return &volume;
+      return i;
     case Place::kUnmatched:
     case Place::kUsers:
     case Place::kShares:
       break;
   }
-  return &volume;
+  return i;
 }
 
-void Assign(DriveLetters *letters, int index, const Volume &volume) {
+void CopyIdentity(const VolumeIdentity &from, VolumeIdentity *to) {
+  to->length = from.length;
+  std::memcpy(to->text, from.text, from.length);
+}
+
+// Gives the letter at index to the volume; its identity tells it apart when it has a
+// stand-in number (none is needed for a drive's or a floppy's).
+void Assign(DriveLetters *letters, int index, const Volume &volume,
+            const VolumeIdentity *identity = nullptr) {
   letters->mask |= DWORD{1} << index;
   letters->volumes[index] = volume;
+  if (identity != nullptr) {
+    CopyIdentity(*identity, &letters->identities[index]);
+  } else {
+    letters->identities[index].length = 0;
+  }
 }
 
 }  // namespace
@@ -318,15 +324,52 @@ Volume VolumeOfMount(const MountEntry &mount) {
   if (volume.kind == FsKind::kAutomount) {
     volume.automount_id = mount.mount_id;
   }
-  if (mount.major == 0) {
-    volume.seen_as = HashOf(mount.mount_point, HashOf(mount.source, HashOf(mount.fs_type)));
-  }
   return volume;
 }
 
-bool ShowsVolume(const Volume &seen, const Volume &volume) {
+namespace {
+
+// Calls visit with each byte of a mount's identity in turn, type, NUL, source, NUL, mount
+// point, up to the room an identity has; stops when visit returns false.
+template <typename Visit>
+std::size_t ForEachIdentityByte(const MountEntry &mount, Visit visit) {
+  std::size_t at = 0;
+  const std::string_view parts[] = {mount.fs_type, mount.source, mount.mount_point};
+  for (std::size_t part = 0; part < std::size(parts); ++part) {
+    if (part > 0 && (at == kIdentitySize || !visit(at++, '\0'))) {
+      return at;
+    }
+    for (const char c : parts[part]) {
+      if (at == kIdentitySize || !visit(at++, c)) {
+        return at;
+      }
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
+void KeepIdentity(const MountEntry &mount, VolumeIdentity *identity) {
+  identity->length = ForEachIdentityByte(mount, [identity](std::size_t at, char c) {
+    identity->text[at] = c;
+    return true;
+  });
+}
+
+bool HasIdentity(const MountEntry &mount, const VolumeIdentity &identity) {
+  bool same = true;
+  const std::size_t length = ForEachIdentityByte(mount, [&](std::size_t at, char c) {
+    same = at < identity.length && identity.text[at] == c;
+    return same;
+  });
+  return same && length == identity.length;
+}
+
+bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volume,
+                 const VolumeIdentity &identity) {
   return SameFilesystem(seen, volume) &&
-         (volume.major != 0 || volume.pool[0] != '\0' || seen.seen_as == volume.seen_as);
+         (volume.major != 0 || volume.pool[0] != '\0' || HasIdentity(mount, identity));
 }
 
 bool SameFilesystem(const Volume &a, const Volume &b) {
@@ -435,6 +478,7 @@ void RemoveOther(VolumeScan *scan, int index) {
     scan->others[i - 1] = scan->others[i];
     std::memcpy(scan->other_mount_points[i - 1], scan->other_mount_points[i],
                 std::strlen(scan->other_mount_points[i]) + 1);
+    CopyIdentity(scan->other_identities[i], &scan->other_identities[i - 1]);
   }
   --scan->other_count;
 }
@@ -454,6 +498,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     case MountRole::kRoot:
       scan->has_root = true;  // a later mount at "/" covers an earlier one
       scan->root = volume;
+      KeepIdentity(mount, &scan->root_identity);
       KeepRootLayers(mount, scan);
       return;
     case MountRole::kRootPart:
@@ -471,6 +516,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   if (automount >= 0) {
     const unsigned long id = scan->others[automount].automount_id;
     scan->others[automount] = volume;
+    KeepIdentity(mount, &scan->other_identities[automount]);
     scan->others[automount].automount_id = id;
     return;
   }
@@ -505,6 +551,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   if (scan->other_count < kOtherCapacity) {
     const int index = scan->other_count++;
     scan->others[index] = volume;
+    KeepIdentity(mount, &scan->other_identities[index]);
     if (!KeepPath(mount.mount_point, scan->other_mount_points[index])) {
       scan->other_mount_points[index][0] = '\0';
     }
@@ -516,6 +563,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
 void StartScan(VolumeScan *scan) {
   scan->drives.optical_count = scan->drives.floppy_count = 0;
   scan->has_root = false;
+  scan->root_identity.length = 0;
   scan->family = Family::kEveryMachine;
   scan->root_part_count = scan->root_layer_count = scan->floppy_count = 0;
   scan->other_count = scan->automount_count = 0;
@@ -531,7 +579,7 @@ void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan
 void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
   letters->mask = letters->drive_mask = 0;
   if (scan.has_root) {
-    Assign(letters, 'C' - 'A', scan.root);
+    Assign(letters, 'C' - 'A', scan.root, &scan.root_identity);
   }
   int next = 0;  // A:
   for (int i = 0; i < scan.drives.floppy_count && next < kFloppyLetterCount; ++i) {
@@ -555,9 +603,9 @@ void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
     Assign(letters, next++, DriveVolume(scan.drives.optical[i], FsKind::kDisc));
   }
   for (int i = 0; i < scan.other_count && next < kDriveLetterCount; ++i) {
-    const Volume *volume = OtherLettered(scan, i);
-    if (volume != nullptr) {
-      Assign(letters, next++, *volume);
+    const int lettered = OtherLettered(scan, i);
+    if (lettered >= 0) {
+      Assign(letters, next++, scan.others[lettered], &scan.other_identities[lettered]);
     }
   }
 }
@@ -573,7 +621,7 @@ void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLe
   for (int i = 0; i < kDriveLetterCount; ++i) {
     const Volume &volume = letters.volumes[i];
     if ((letters.mask >> i & 1u) != 0 &&
-        (ShowsVolume(seen, volume) ||
+        (ShowsVolume(mount, seen, volume, letters.identities[i]) ||
          (volume.automount_id != 0 && volume.automount_id == mount.mount_id))) {
       mounted[i] = true;
     }

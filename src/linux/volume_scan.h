@@ -19,6 +19,11 @@ constexpr int kOtherLetterCount = kDriveLetterCount - kFirstOtherLetter;  // D: 
 // by its device number.
 constexpr std::size_t kPoolNameSize = 256;
 
+// Room for the mount point of each other volume, which tells which volume holds a root
+// layer seen before the root, a view's volume and an automount's: a path as long as the
+// kernel's path calls take (PATH_MAX). A longer one is not kept.
+constexpr std::size_t kKeptPathSize = 4096;
+
 struct Volume {
   unsigned major;  // the filesystem's device number, which tells filesystems apart
   unsigned minor;
@@ -31,29 +36,41 @@ struct Volume {
   // For a direct automount point, its mount's ID, kept when a filesystem is mounted over it
   // and takes its place; 0 for any other volume.
   unsigned long automount_id;
-  // What the table showed of the mount: its type, source and mount point. The kernel gives a
-  // freed stand-in number (major 0) to the next mount at once, so it tells that newcomer
-  // from the volume that had the number.
-  std::uint32_t seen_as;
   // Where it is mounted, on each family of machine: a family's rows may make it the system's,
   // or a view of another volume, once the table tells its family.
   Location location;
 };
 
+// What tells a volume with a stand-in number (major 0) from a newcomer: the kernel gives a
+// freed number to the next mount at once. It is the mount's type, source and mount point as
+// the table showed them, kept exactly in room for any path the kernel's calls take and a
+// source as long; past that room, the bytes that fit decide.
+constexpr std::size_t kIdentitySize = 2 * kKeptPathSize + 64;
+struct VolumeIdentity {
+  std::size_t length;
+  char text[kIdentitySize];  // type, NUL, source, NUL, mount point
+};
+
 // The volume a mount shows.
 Volume VolumeOfMount(const MountEntry &mount);
+
+// The identity of a mount, and whether a mount shows the one kept.
+void KeepIdentity(const MountEntry &mount, VolumeIdentity *identity);
+bool HasIdentity(const MountEntry &mount, const VolumeIdentity &identity);
 
 // Volumes are the same filesystem when their device numbers are, or their ZFS pools.
 bool SameFilesystem(const Volume &a, const Volume &b);
 
 // Whether a mount seen now shows the volume of an earlier scan: the same filesystem, and for a
-// stand-in number, seen as it was then.
-bool ShowsVolume(const Volume &seen, const Volume &volume);
+// stand-in number, with the identity it had then.
+bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volume,
+                 const VolumeIdentity &identity);
 
 struct DriveLetters {
   DWORD mask;        // bit n set: letter 'A' + n has a volume
   DWORD drive_mask;  // the letters of optical and floppy drives, there with a medium or none
   Volume volumes[kDriveLetterCount];
+  VolumeIdentity identities[kDriveLetterCount];
 };
 
 // What one mount is to the drive letters. The head of a line (the fields up to the mount
@@ -71,10 +88,6 @@ enum class MountRole {
 MountRole RoleOfHead(const MountEntry &head);
 MountRole RoleOfMount(const MountEntry &mount);
 
-// Room for the mount point of each other volume, which tells which volume holds a root
-// layer seen before the root, a view's volume and an automount's: a path as long as the
-// kernel's path calls take (PATH_MAX). A longer one is not kept.
-constexpr std::size_t kKeptPathSize = 4096;
 // The kernel stacks at most 500 lower layers on an upper and a work folder; every layer an
 // overlay at "/" can have is kept. Their text is as long as the longest line the table's
 // reader keeps, so it always fits.
@@ -103,6 +116,7 @@ struct VolumeScan {
   Family family = Family::kEveryMachine;  // told by a mount only that family makes
   bool has_root = false;
   Volume root;
+  VolumeIdentity root_identity;
   int root_part_count = 0;
   Volume root_parts[kRootPartCapacity];
   int root_layer_count = 0;  // the folders the root's overlay is made of, when it is one
@@ -114,6 +128,7 @@ struct VolumeScan {
   int automount_count = 0;  // of the others, how many are automount points
   Volume others[kOtherCapacity];
   char other_mount_points[kOtherCapacity][kKeptPathSize];
+  VolumeIdentity other_identities[kOtherCapacity];
 };
 
 // Makes scan a new, empty one: its counts, and what the drives' listing fills in.

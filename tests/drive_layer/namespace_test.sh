@@ -95,6 +95,20 @@ if [ "$next" -le 90 ]; then
 fi
 umount "$work/newcomer"
 
+# The same with a newcomer whose type, source and mount point hash as the unmounted one's did
+# (a 32-bit hash, made to collide): it is still told apart, byte for byte.
+must mkdir "$work/gone-hashed" "$work/newcomer-hashed"
+probed=$("$probe" --colliding "$work/gone-hashed" "$work/newcomer-hashed")
+check "probe with a colliding newcomer: exit status" 0 "$?"
+check "the colliding newcomer took the freed device number" "reused 1" \
+  "$(grep '^reused' <<<"$probed")"
+check "the two mounts' hashes collide" 1 "$(grep -c '^colliding old[0-9]* new[0-9]*$' <<<"$probed")"
+if [ "$next" -le 90 ]; then
+  check "the unmounted volume stays unmounted beside a newcomer whose hash is its" "$gone 1" \
+    "$(sed -n 's/^after //p' <<<"$probed" | tail -n 1)"
+fi
+umount "$work/newcomer-hashed"
+
 # With no mount table to read, or a FIFO or a device at its place, the report says why and
 # fails at once, never reading without end.
 for odd in missing fifo zero; do

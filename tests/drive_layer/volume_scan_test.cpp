@@ -625,4 +625,54 @@ TEST(RoleOfMount, FollowsTheTypeSourceAndOptions) {
   }
 }
 
+// A volume with a stand-in number is told from a newcomer by its type, source and mount point,
+// byte for byte; past the room an identity has, only the bytes that fit decide.
+TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
+  const std::string long_point = "/mnt/" + std::string(kIdentitySize, 'p');
+  const struct {
+    const char *name;
+    std::string kept;
+    std::string seen;
+    bool same;
+  } cases[] = {
+      {"the same mount", Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratch"),
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratch"), true},
+      {"options do not count", Mount("0:50", "/", "/mnt/a", "tmpfs", "rw,size=1k", "scratch"),
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw,size=2k", "scratch"), true},
+      {"another mount point", Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratch"),
+       Mount("0:50", "/", "/mnt/b", "tmpfs", "rw", "scratch"), false},
+      {"a longer mount point", Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratch"),
+       Mount("0:50", "/", "/mnt/ab", "tmpfs", "rw", "scratch"), false},
+      {"a shorter mount point", Mount("0:50", "/", "/mnt/ab", "tmpfs", "rw", "scratch"),
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratch"), false},
+      {"another source", Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratch"),
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratcH"), false},
+      {"another type", Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "scratch"),
+       Mount("0:50", "/", "/mnt/a", "ramfs", "rw", "scratch"), false},
+      {"the same bytes split otherwise", Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", "ab"),
+       Mount("0:50", "/", "b/mnt/a", "tmpfs", "rw", "a"), false},
+      {"a difference within the room",
+       Mount("0:50", "/", (long_point.substr(0, kIdentitySize - 20) + "x").c_str(), "tmpfs"),
+       Mount("0:50", "/", (long_point.substr(0, kIdentitySize - 20) + "y").c_str(), "tmpfs"),
+       false},
+      {"a difference past the room", Mount("0:50", "/", (long_point + "x").c_str(), "tmpfs"),
+       Mount("0:50", "/", (long_point + "y").c_str(), "tmpfs"), true},
+  };
+  for (const auto &c : cases) {
+    std::string kept = c.kept;
+    std::string seen = c.seen;
+    MountEntry kept_mount;
+    MountEntry seen_mount;
+    ASSERT_TRUE(ParseMountLine(kept.data(), kept.size(), &kept_mount)) << c.name;
+    ASSERT_TRUE(ParseMountLine(seen.data(), seen.size(), &seen_mount)) << c.name;
+    static VolumeIdentity identity;
+    KeepIdentity(kept_mount, &identity);
+    EXPECT_EQ(HasIdentity(seen_mount, identity), c.same) << c.name;
+    EXPECT_EQ(
+        ShowsVolume(seen_mount, VolumeOfMount(seen_mount), VolumeOfMount(kept_mount), identity),
+        c.same)
+        << c.name;
+  }
+}
+
 }  // namespace
