@@ -66,8 +66,23 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-"$reg_wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: cannot create a Wine prefix" >&2; exit 1; }
-"$wineserver" -w
+# A new prefix costs Wine most of this test's time, so the first one made is kept, before any
+# change of the test's, per Wine version, and later runs start from a copy of it.
+if [ "${INSIDE_WINE32_ROOT:-}" = 1 ]; then
+  prefix_cache=/var/cache/drive-report
+else
+  prefix_cache=${DRIVE_REPORT_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/drive-report}
+fi
+version=$("$reg_wine" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n-' _)
+template=$prefix_cache/wine-prefix-$(id -un)-$version.tar
+if ! tar -C "$work" -xf "$template" prefix 2>/dev/null; then
+  rm -rf "$WINEPREFIX"
+  "$reg_wine" wineboot -i >/dev/null 2>&1 || { echo "FAIL: cannot create a Wine prefix" >&2; exit 1; }
+  "$wineserver" -w
+  if mkdir -p "$prefix_cache" 2>/dev/null; then
+    tar -C "$work" -cf "$template.$$" prefix && mv -f "$template.$$" "$template"
+  fi
+fi
 
 # Drive letters: only C: (the prefix's own) and the ones made here, so the answer is known.
 devices=$WINEPREFIX/dosdevices

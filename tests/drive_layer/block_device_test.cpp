@@ -63,8 +63,9 @@ class BlockDeviceTest : public testing::Test {
   }
 
   void TearDown() override {
-    const std::string command = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+    ASSERT_FALSE(error) << error.message();
   }
 
   const char *Root() const {
@@ -214,7 +215,7 @@ TEST_F(BlockDeviceTest, ListsOpticalAndFloppyDrivesInTheirNumbersOrder) {
     ListDrive(name, number);
   }
   const std::string no_dev_file = std::string(Root()) + "/devices/drives/sr4";
-  ASSERT_EQ(std::system(("mkdir -p '" + no_dev_file + "'").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directories(no_dev_file));
   ASSERT_EQ(symlink(no_dev_file.c_str(), (std::string(Root()) + "/class/block/sr4").c_str()), 0);
 
   MediaDrives drives;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -385,7 +386,9 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
 
   void TearDown() override {
     UseDriveSystem(nullptr);
-    ASSERT_EQ(std::system(("rm -rf '" + root_ + "'").c_str()), 0);
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+    ASSERT_FALSE(error) << error.message();
   }
 
   void RunSteps();
@@ -398,7 +401,10 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
   void Device(const std::string &folder, const std::string &name, unsigned major, unsigned minor,
               const char *type, const char *removable) {
     const std::string dir = root_ + "/sys/devices/" + folder;
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "' '" + root_ + "/sys/dev/block'").c_str()), 0);
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    std::filesystem::create_directories(root_ + "/sys/dev/block", error);
+    ASSERT_FALSE(error) << error.message();
     std::ofstream(dir + "/uevent") << "MAJOR=" << major << "\nMINOR=" << minor
                                    << "\nDEVNAME=" << name << "\nDEVTYPE=" << type << "\n";
     if (removable != nullptr) {
@@ -806,10 +812,8 @@ TEST(DriveLayerDescriptors, NoneLeftOpenByAFailure) {
   const std::string table = root + "/table";
   std::ofstream(table) << "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n";
   const std::string unlistable = root + "/unlistable";  // class/block is a file: ENOTDIR
-  ASSERT_EQ(
-      std::system(("mkdir -p '" + unlistable + "/class' && touch '" + unlistable + "/class/block'")
-                      .c_str()),
-      0);
+  ASSERT_TRUE(std::filesystem::create_directories(unlistable + "/class"));
+  std::ofstream(unlistable + "/class/block") << "";
   const struct {
     const char *name;
     std::string table;
@@ -835,7 +839,7 @@ TEST(DriveLayerDescriptors, NoneLeftOpenByAFailure) {
     EXPECT_EQ(OpenDescriptorCount(), before) << c.name;
     UseDriveSystem(nullptr);
   }
-  ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
+  std::filesystem::remove_all(root);
 }
 
 // With a standard stream closed, the table the layer keeps open must not take its place: a

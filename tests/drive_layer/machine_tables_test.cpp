@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -103,8 +104,16 @@ int NoStat(const char *, struct stat *) {
   return -1;
 }
 
-void Shell(const std::string &command) {
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+// The tree is made with the calls themselves, not a shell per step: under an emulator each
+// process started costs more than a whole machine's tree.
+void MakeFolders(const std::string &path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  ASSERT_FALSE(error) << path << ": " << error.message();
+}
+
+void Link(const std::string &target, const std::string &path) {
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0) << path;
 }
 
 void WriteFile(const std::string &path, const std::string &text) {
@@ -139,7 +148,7 @@ void AddDevice(const std::string &sys, const std::string &description) {
     }
   }
   const std::string dir = sys + "/devices/block/" + (disk.empty() ? name : disk + "/" + name);
-  Shell("mkdir -p '" + dir + "'");
+  MakeFolders(dir);
   const std::string major = number.substr(0, number.find(':'));
   const std::string minor = number.substr(number.find(':') + 1);
   WriteFile(dir + "/uevent", "MAJOR=" + major + "\nMINOR=" + minor + "\nDEVNAME=" + name +
@@ -149,18 +158,18 @@ void AddDevice(const std::string &sys, const std::string &description) {
     WriteFile(dir + "/removable", removable ? "1\n" : "0\n");
   }
   if (!type.empty()) {
-    Shell("mkdir -p '" + dir + "/device'");
+    MakeFolders(dir + "/device");
     WriteFile(dir + "/device/type", type + "\n");
   }
   if (!slaves.empty()) {
-    Shell("mkdir -p '" + dir + "/slaves'");
+    MakeFolders(dir + "/slaves");
     std::istringstream list(slaves);
     for (std::string slave; std::getline(list, slave, ',');) {
-      Shell("ln -s '" + sys + "/class/block/" + slave + "' '" + dir + "/slaves/" + slave + "'");
+      Link(sys + "/class/block/" + slave, dir + "/slaves/" + slave);
     }
   }
-  Shell("ln -s '" + dir + "' '" + sys + "/dev/block/" + number + "'");
-  Shell("ln -s '" + dir + "' '" + sys + "/class/block/" + name + "'");
+  Link(dir, sys + "/dev/block/" + number);
+  Link(dir, sys + "/class/block/" + name);
 }
 
 // The report a program prints, less its label: "X: TYPE" for each letter in use.
@@ -184,7 +193,8 @@ class MachineTablesTest : public testing::TestWithParam<Machine> {
     root_ = folder;
     sys_ = root_ + "/sys";
     table_ = root_ + "/mountinfo";
-    Shell("mkdir -p '" + sys_ + "/dev/block' '" + sys_ + "/class/block'");
+    MakeFolders(sys_ + "/dev/block");
+    MakeFolders(sys_ + "/class/block");
     for (const std::string &device : GetParam().devices) {
       AddDevice(sys_, device);
     }
@@ -196,7 +206,8 @@ class MachineTablesTest : public testing::TestWithParam<Machine> {
 
   void TearDown() override {
     UseDriveSystem(nullptr);
-    Shell("rm -rf '" + root_ + "'");
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
   }
 
   std::string root_;
