@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "location_rows.h"
+#include "rules/locations.h"
 
 namespace {
 

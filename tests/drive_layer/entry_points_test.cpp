@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "drives.h"
+#include "entry_points.h"
 #include "fixture_system.h"
 #include "kernel_api.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "system.h"
+#include "system_calls.h"
 
 inline DriveSystem FixtureSystem(const char *mount_table, const char *sys_root) {
   return DriveSystem{

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "mount_table.h"
+#include "mount_table_reader.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "drive_type_name.h"
-#include "drives.h"
+#include "entry_points.h"
 #include "fixture_system.h"
 #include "kernel_api.h"
 

@@ -5,7 +5,7 @@
 // statfs's a mounted filesystem, with one exception: when the table lists no mount at "/" (in
 // a chroot), one stat("/") finds the filesystem that holds it. So a dead network share cannot
 // hang the report.
-#include "drives.h"
+#include "entry_points.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,12 +13,13 @@
 
 #include <cerrno>
 
-#include "block_device.h"
+#include "drive_letters.h"
 #include "kernel_api.h"
 #include "last_error.h"
-#include "mount_table.h"
+#include "mount_table_reader.h"
 #include "root_path.h"
-#include "volume_scan.h"
+#include "rules/system_drive.h"
+#include "sysfs_reader.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void RecheckMounted() {
   }
   // "/" cannot go away, and drives stay whatever is mounted from them.
   bool mounted[kDriveLetterCount] = {};
-  mounted['C' - 'A'] = snapshot.root_by_stat;
+  mounted[kSystemLetter] = snapshot.root_by_stat;
   for (int i = 0; i < kDriveLetterCount; ++i) {
     mounted[i] = mounted[i] || (snapshot.letters.drive_mask >> i & 1u) != 0;
   }
@@ -122,11 +123,17 @@ UINT TypeOfVolume(const Volume &volume) {
   return DriveTypeOf(volume.kind, facts);
 }
 
-// The system's own volume is fixed, whatever its disk: a Raspberry Pi's SD card, a stick
-// the system was installed to.
+// The system's own volume answers some types as others: see rules/system_drive.h.
 UINT TypeOfLetter(int index, const Volume &volume) {
   const UINT type = TypeOfVolume(volume);
-  return index == 'C' - 'A' && type == DRIVE_REMOVABLE ? DRIVE_FIXED : type;
+  if (index == kSystemLetter) {
+    for (const SystemTypeRule &rule : kSystemTypeRules) {
+      if (type == rule.device_type) {
+        return rule.answered;
+      }
+    }
+  }
+  return type;
 }
 
 }  // namespace

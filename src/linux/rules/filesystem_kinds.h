@@ -1,9 +1,10 @@
-#include "drive_kind.h"
+// The filesystem types whose name tells their kind, as rows. A new type is a row here; a new
+// kind is a value of FsKind and a case of DriveTypeOf, which the compiler asks for.
+#pragma once
 
-#include <algorithm>
-#include <cstring>
+#include <string_view>
 
-namespace {
+#include "filesystem_kind.h"
 
 struct NamedKind {
   std::string_view fs_type;
@@ -12,7 +13,7 @@ struct NamedKind {
 
 // Every filesystem type whose name tells its kind, sorted by name for a binary search. Types
 // not here are kUnknown: their block device, if they have one, decides.
-constexpr NamedKind kNamedKinds[] = {
+inline constexpr NamedKind kNamedKinds[] = {
     {"9p", FsKind::kNetwork},
     {"afs", FsKind::kNetwork},
     {"apparmorfs", FsKind::kPseudo},
@@ -123,81 +124,3 @@ constexpr NamedKind kNamedKinds[] = {
     {"yaffs2", FsKind::kLocal},
     {"zfs", FsKind::kLocal},  // a pool: its device number is a stand-in
 };
-
-constexpr bool SortedByName() {
-  for (std::size_t i = 1; i < sizeof kNamedKinds / sizeof kNamedKinds[0]; ++i) {
-    if (!(kNamedKinds[i - 1].fs_type < kNamedKinds[i].fs_type)) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(SortedByName(), "kNamedKinds must stay sorted by name, without repeats");
-
-}  // namespace
-
-FsKind FsKindOf(std::string_view fs_type) {
-  const NamedKind *end = std::end(kNamedKinds);
-  const NamedKind *found = std::lower_bound(
-      std::begin(kNamedKinds), end, fs_type,
-      [](const NamedKind &entry, std::string_view name) { return entry.fs_type < name; });
-  return found != end && found->fs_type == fs_type ? found->kind : FsKind::kUnknown;
-}
-
-FsKind FsKindOfMount(std::string_view fs_type, std::string_view source) {
-  constexpr std::string_view kFuse = "fuse";
-  char named[64];
-  if (fs_type != kFuse || source.empty() || source.size() > sizeof named - kFuse.size() - 1) {
-    return FsKindOf(fs_type);
-  }
-  std::memcpy(named, "fuse.", kFuse.size() + 1);
-  std::memcpy(named + kFuse.size() + 1, source.data(), source.size());
-  return FsKindOf(std::string_view(named, kFuse.size() + 1 + source.size()));
-}
-
-UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {
-  switch (kind) {
-    case FsKind::kPseudo:
-      return DRIVE_NO_ROOT_DIR;
-    case FsKind::kNetwork:
-      return DRIVE_REMOTE;
-    case FsKind::kMemory:
-      return DRIVE_RAMDISK;
-    case FsKind::kAutomount:
-      return DRIVE_UNKNOWN;  // nothing is mounted over it yet
-    case FsKind::kPortable:
-      // Windows gives an MTP phone no letter at all; mounted as a folder, a removable drive
-      // is the nearest honest type.
-      return DRIVE_REMOVABLE;
-    case FsKind::kDisc:
-    case FsKind::kLocal:
-    case FsKind::kDisk:
-    case FsKind::kUnknown:
-      break;
-  }
-  // The device decides the rest; when its facts could not be read, nothing does.
-  if (device.unreadable) {
-    return DRIVE_UNKNOWN;
-  }
-  if (kind == FsKind::kDisc) {
-    // A disc format is a CD where Windows would show one: in an optical drive, or as a
-    // mounted image. Written to a stick or a disk, it is that stick or disk.
-    if (device.optical) {
-      return DRIVE_CDROM;
-    }
-    if (device.removable) {
-      return DRIVE_REMOVABLE;
-    }
-    return device.loop || !device.is_block_device ? DRIVE_CDROM : DRIVE_FIXED;
-  }
-  if (!device.is_block_device) {
-    return kind == FsKind::kUnknown ? DRIVE_UNKNOWN : DRIVE_FIXED;
-  }
-  if (device.optical) {
-    return DRIVE_CDROM;
-  }
-  if (device.memory) {
-    return DRIVE_RAMDISK;
-  }
-  return device.removable ? DRIVE_REMOVABLE : DRIVE_FIXED;
-}

@@ -4,10 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "drive_kind.h"
-
-// The floppy driver's fixed device number: its devices are floppies wherever sysfs is.
-constexpr unsigned kFloppyMajor = 2;
+#include "filesystem_kind.h"
+#include "rules/device_names.h"
 
 // Room for a kernel block device name, such as "nvme0n1p12", with its NUL.
 constexpr std::size_t kDeviceNameSize = 32;

@@ -1,7 +1,7 @@
 // The drive layer's entry points beyond the two kernel calls it answers.
 #pragma once
 
-#include "system.h"
+#include "system_calls.h"
 
 // Makes GetLogicalDrives and GetDriveTypeA use system (nullptr for the real one) and forgets
 // the snapshot taken from the one before, with the table it kept open.

@@ -1,10 +1,11 @@
-#include "volume_scan.h"
+#include "drive_letters.h"
 
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
-#include "system_location.h"
+#include "mount_location.h"
+#include "rules/system_drive.h"
 #include "text.h"
 
 namespace {
@@ -381,6 +382,15 @@ bool SameFilesystem(const Volume &a, const Volume &b) {
 
 namespace {
 
+bool IsBootRootSource(std::string_view source) {
+  for (const std::string_view boot_root : kBootRootSources) {
+    if (source == boot_root) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The role a mount point gives alone, whatever is mounted there: "/" is C:, a root part's
 // location is C:'s own, and the system's locations take no letter.
 MountRole RoleOfPlace(std::string_view mount_point, Place place) {
@@ -424,7 +434,7 @@ MountRole RoleOfTail(const MountEntry &mount, Place place) {
   if (place == Place::kShares) {
     return kind == FsKind::kNetwork ? MountRole::kVolume : MountRole::kNone;
   }
-  if (mount.source == "/dev/root" && kind != FsKind::kPseudo) {
+  if (IsBootRootSource(mount.source) && kind != FsKind::kPseudo) {
     return MountRole::kRootPart;  // the kernel's boot root, moved aside by an image system
   }
   if (kind == FsKind::kAutomount) {
@@ -579,7 +589,7 @@ void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan
 void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
   letters->mask = letters->drive_mask = 0;
   if (scan.has_root) {
-    Assign(letters, 'C' - 'A', scan.root, &scan.root_identity);
+    Assign(letters, kSystemLetter, scan.root, &scan.root_identity);
   }
   int next = 0;  // A:
   for (int i = 0; i < scan.drives.floppy_count && next < kFloppyLetterCount; ++i) {

@@ -1,9 +1,9 @@
-#include "drive_kind.h"
+#include "filesystem_kind.h"
 
 #include <gtest/gtest.h>
 
-#include "mount_table.h"
-#include "volume_scan.h"
+#include "mount_table_reader.h"
+#include "drive_letters.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Folder listings read through the drive system, from records served as getdents64 gives them
 // or mangled as no kernel would.
-#include "system.h"
+#include "system_calls.h"
 
 #include <gtest/gtest.h>
 

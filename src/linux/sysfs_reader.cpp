@@ -1,4 +1,4 @@
-#include "block_device.h"
+#include "sysfs_reader.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "system.h"
+#include "rules/device_names.h"
+#include "system_calls.h"
 #include "text.h"
 
 // Everything the readers here hold is in static storage: the program runs on a stack as small
@@ -24,10 +25,55 @@ constexpr int kMaxStackDevices = 64;
 // descriptor open at a time and no more room.
 constexpr int kNamesPerRead = 16;
 
-// The kernel's fixed device numbers, for when sysfs has no folder for a device.
-constexpr unsigned kRamMajor = 1;
-constexpr unsigned kLoopMajor = 7;
-constexpr unsigned kScsiCdromMajor = 11;
+// The class a device's name gives it, or none.
+const DeviceClass *ClassOfName(std::string_view name) {
+  for (const DeviceNameRule &rule : kDeviceNames) {
+    if (StartsWith(name, rule.prefix)) {
+      return &rule.device_class;
+    }
+  }
+  return nullptr;
+}
+
+// The name prefix of a class's devices ("sr" for optical drives).
+std::string_view PrefixOf(DeviceClass device_class) {
+  for (const DeviceNameRule &rule : kDeviceNames) {
+    if (rule.device_class == device_class) {
+      return rule.prefix;
+    }
+  }
+  return {};
+}
+
+bool IsRemovableCardType(std::string_view type) {
+  for (const std::string_view card : kRemovableCardTypes) {
+    if (type == card) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Sets the fact a device's class gives; a card's depends on its kind, its device/type.
+void ApplyClass(DeviceClass device_class, bool typed, std::string_view type, DeviceFacts *facts) {
+  switch (device_class) {
+    case DeviceClass::kOptical:
+      facts->optical = true;
+      return;
+    case DeviceClass::kFloppy:
+      facts->removable = true;
+      return;
+    case DeviceClass::kCard:
+      facts->removable = facts->removable || (typed && IsRemovableCardType(type));
+      return;
+    case DeviceClass::kMemory:
+      facts->memory = true;
+      return;
+    case DeviceClass::kLoop:
+      facts->loop = true;
+      return;
+  }
+}
 
 // What became of a read of a sysfs fact. A fact that is absent is a fact too (no such
 // attribute, no such device, no sysfs at all); one that failed, or that does not read as the
@@ -179,13 +225,12 @@ void ReadDiskFacts(const char *name, DeviceFacts *facts) {
     return;
   }
   const bool typed = has_type == Fact::kRead;
-  // An SD card in a reader is removable media, though the kernel leaves the flag clear; a
-  // floppy's disk is removable media whatever its flag says.
-  const bool sd_card = StartsWith(name, "mmcblk") && typed && (type == "SD" || type == "SDcombo");
-  facts->removable = removable_flag || sd_card || StartsWith(name, "fd");
-  facts->optical = StartsWith(name, "sr") || (typed && type == "5");
-  facts->memory = StartsWith(name, "ram") || StartsWith(name, "zram");
-  facts->loop = StartsWith(name, "loop");
+  facts->removable = removable_flag;
+  facts->optical = typed && type == kOpticalScsiType;
+  facts->memory = facts->loop = false;
+  if (const DeviceClass *device_class = ClassOfName(name)) {
+    ApplyClass(*device_class, typed, type, facts);
+  }
 }
 
 // The names of one slaves/ folder, read a part at a time: the names after the first skip.
@@ -350,9 +395,11 @@ DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor
   }
   if (!facts.is_block_device) {
     facts.is_block_device = true;
-    facts.loop = major == kLoopMajor;
-    facts.memory = major == kRamMajor;
-    facts.optical = major == kScsiCdromMajor;
+    for (const DeviceMajorRule &rule : kFixedMajors) {
+      if (rule.major == major) {
+        ApplyClass(rule.device_class, false, {}, &facts);
+      }
+    }
   }
   return facts;
 }
@@ -400,8 +447,7 @@ DriveDevice FixedOpticalNumber(long number) {
   return DriveDevice{kScsiCdromMajor, static_cast<unsigned>(number), false};
 }
 DriveDevice FixedFloppyNumber(long number) {
-  const unsigned drive = static_cast<unsigned>(number);
-  return DriveDevice{kFloppyMajor, (drive & 3u) | ((drive & 4u) << 5), false};
+  return DriveDevice{kFloppyMajor, FloppyMinor(static_cast<unsigned>(number)), false};
 }
 
 // A drive the listing names, by the number of its name.
@@ -442,8 +488,8 @@ bool VisitBlockDevice(const char *name, void *context) {
   if (++listing->entries > kMaxBlockDevices) {
     return false;
   }
-  const long optical = DriveNumber(name, "sr");
-  const long floppy = DriveNumber(name, "fd");
+  const long optical = DriveNumber(name, PrefixOf(DeviceClass::kOptical));
+  const long floppy = DriveNumber(name, PrefixOf(DeviceClass::kFloppy));
   if (optical >= 0) {
     InsertInOrder(listing->optical, &listing->optical_count, kMediaDriveCapacity, optical, name);
   } else if (floppy >= 0) {

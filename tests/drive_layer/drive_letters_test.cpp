@@ -1,7 +1,7 @@
 // Which mounts of a table become volumes, and the letters they get.
-#include "volume_scan.h"
+#include "drive_letters.h"
 
-#include "system_location.h"
+#include "mount_location.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Device facts read from a small sysfs-shaped tree: the same folders, links and files the
 // kernel gives, for disks, partitions and stacked devices.
-#include "block_device.h"
+#include "sysfs_reader.h"
 
 #include "fixture_system.h"
 

@@ -1,6 +1,6 @@
 // Where the operating system keeps mounts of its own machinery, which are no user's drives,
 // and the few places whose mounts mean something else. The rules are a table, with a column
-// for the family of machines a row applies to: see location_rows.h.
+// for the family of machines a row applies to: see rules/locations.h.
 #pragma once
 
 #include <string_view>

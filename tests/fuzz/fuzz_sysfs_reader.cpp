@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "block_device.h"
-#include "drive_kind.h"
+#include "sysfs_reader.h"
+#include "filesystem_kind.h"
 #include "fixture_system.h"
-#include "system.h"
+#include "system_calls.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "block_device.h"
-#include "drive_kind.h"
+#include "filesystem_kind.h"
 #include "kernel_api.h"
-#include "mount_table.h"
-#include "system_location.h"
+#include "mount_location.h"
+#include "mount_table_reader.h"
+#include "sysfs_reader.h"
 
 constexpr int kDriveLetterCount = 26;
 constexpr int kFloppyLetterCount = 2;                                     // A: and B:

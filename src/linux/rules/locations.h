@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "system_location.h"
+#include "mount_location.h"
 
 enum class Reach {
   kFolder,  // a mount at the folder itself; ordinary mounts below it are a user's

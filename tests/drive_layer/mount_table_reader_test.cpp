@@ -1,4 +1,4 @@
-#include "mount_table.h"
+#include "mount_table_reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

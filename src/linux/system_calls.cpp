@@ -1,4 +1,4 @@
-#include "system.h"
+#include "system_calls.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "mount_table.h"
+#include "mount_table_reader.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "system.h"
+#include "system_calls.h"
 #include "text.h"
 
 namespace {
