@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mount_table_reader.h"
 #include "drive_letters.h"
+#include "mount_table_reader.h"
 
 #include <string>
 

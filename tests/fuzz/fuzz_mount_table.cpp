@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drive_letters.h"
 #include "entry_points.h"
 #include "mount_table_reader.h"
-#include "drive_letters.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "sysfs_reader.h"
 #include "filesystem_kind.h"
 #include "fixture_system.h"
+#include "sysfs_reader.h"
 #include "system_calls.h"
 
 namespace {
