@@ -27,17 +27,10 @@ bool FilesystemShowsVolume(const MountEntry &mount, FsKind kind) {
 
 // Whether an option list separated by commas holds the option itself.
 bool HasOption(std::string_view options, std::string_view option) {
-  while (!options.empty()) {
-    const void *comma = std::memchr(options.data(), ',', options.size());
-    const std::size_t length =
-        comma != nullptr
-            ? static_cast<std::size_t>(static_cast<const char *>(comma) - options.data())
-            : options.size();
-    if (std::string_view(options.data(), length) == option) {
+  for (std::string_view item; NextItem(&options, ',', &item);) {
+    if (item == option) {
       return true;
     }
-    const std::size_t next = comma != nullptr ? length + 1 : length;
-    options = std::string_view(options.data() + next, options.size() - next);
   }
   return false;
 }
@@ -313,13 +306,9 @@ Volume VolumeOfMount(const MountEntry &mount) {
   }
   if (mount.fs_type == "zfs" && !mount.source.empty()) {
     // The pool is the dataset's first component: rpool/ROOT/ubuntu belongs to rpool.
-    const void *slash = std::memchr(mount.source.data(), '/', mount.source.size());
-    const std::size_t length =
-        slash != nullptr
-            ? static_cast<std::size_t>(static_cast<const char *>(slash) - mount.source.data())
-            : mount.source.size();
-    if (length > 0 && length < kPoolNameSize) {
-      std::memcpy(volume.pool, mount.source.data(), length);
+    const std::string_view pool = FirstItem(mount.source, '/');
+    if (!pool.empty() && pool.size() < kPoolNameSize) {
+      std::memcpy(volume.pool, pool.data(), pool.size());
     }
   }
   if (volume.kind == FsKind::kAutomount) {
@@ -445,16 +434,6 @@ MountRole RoleOfTail(const MountEntry &mount, Place place) {
 }
 
 }  // namespace
-
-MountRole RoleOfHead(const MountEntry &head) {
-  return RoleOfPlace(head.mount_point, LocationOf(head.mount_point).place[0]);
-}
-
-MountRole RoleOfMount(const MountEntry &mount) {
-  const Place place = LocationOf(mount.mount_point).place[0];
-  const MountRole head = RoleOfPlace(mount.mount_point, place);
-  return head != MountRole::kUndecided ? head : RoleOfTail(mount, place);
-}
 
 MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
                          Location *location, VolumeScan *scan) {

@@ -85,9 +85,6 @@ enum class MountRole {
   kUndecided,  // only from a head: the rest of the line decides
 };
 
-MountRole RoleOfHead(const MountEntry &head);
-MountRole RoleOfMount(const MountEntry &mount);
-
 // The kernel stacks at most 500 lower layers on an upper and a work folder; every layer an
 // overlay at "/" can have is kept. Their text is as long as the longest line the table's
 // reader keeps, so it always fits.

@@ -90,11 +90,7 @@ bool PartMatches(std::string_view part, std::string_view folder) {
 
 // The folder name that starts at offset at of path, up to the next '/'.
 std::string_view FolderAt(std::string_view path, std::size_t at) {
-  const void *slash = std::memchr(path.data() + at, '/', path.size() - at);
-  const std::size_t end =
-      slash != nullptr ? static_cast<std::size_t>(static_cast<const char *>(slash) - path.data())
-                       : path.size();
-  return std::string_view(path.data() + at, end - at);
+  return FirstItem(std::string_view(path.data() + at, path.size() - at), '/');
 }
 
 // Where the folder name after the one at offset at starts, or path's size when none does.

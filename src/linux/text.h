@@ -40,20 +40,37 @@ inline bool ParseDeviceNumber(std::string_view text, unsigned *major, unsigned *
          ParseDecimal(std::string_view(text.data() + at + 1, text.size() - at - 1), minor);
 }
 
+// Takes the next item of a list whose items are separated by separator: the text up to the
+// next separator, or to the end, and moves the list past it. False when the list is used up.
+// The one way the layer splits a field into the items it holds.
+inline bool NextItem(std::string_view *list, char separator, std::string_view *item) {
+  if (list->empty()) {
+    return false;
+  }
+  const void *found = std::memchr(list->data(), separator, list->size());
+  const std::size_t length =
+      found != nullptr ? static_cast<std::size_t>(static_cast<const char *>(found) - list->data())
+                       : list->size();
+  *item = std::string_view(list->data(), length);
+  const std::size_t next = found != nullptr ? length + 1 : length;
+  *list = std::string_view(list->data() + next, list->size() - next);
+  return true;
+}
+
+// The first item of a list: "rpool" of "rpool/ROOT/ubuntu".
+inline std::string_view FirstItem(std::string_view list, char separator) {
+  std::string_view item;
+  return NextItem(&list, separator, &item) ? item : std::string_view();
+}
+
 // Finds the first "key=value" item in a list whose items are separated by separator.
 inline bool FindKeyValue(std::string_view list, char separator, std::string_view key,
                          std::string_view *value) {
-  const char *item = list.data();
-  const char *end = item + list.size();
-  while (item < end) {
-    const char *found = static_cast<const char *>(std::memchr(item, separator, end - item));
-    const char *item_end = found != nullptr ? found : end;
-    const std::string_view text(item, item_end - item);
-    if (text.size() > key.size() && StartsWith(text, key) && text[key.size()] == '=') {
-      *value = std::string_view(text.data() + key.size() + 1, text.size() - key.size() - 1);
+  for (std::string_view item; NextItem(&list, separator, &item);) {
+    if (item.size() > key.size() && StartsWith(item, key) && item[key.size()] == '=') {
+      *value = std::string_view(item.data() + key.size() + 1, item.size() - key.size() - 1);
       return true;
     }
-    item = item_end + 1;
   }
   return false;
 }

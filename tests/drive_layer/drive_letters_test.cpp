@@ -2,6 +2,7 @@
 #include "drive_letters.h"
 
 #include "mount_location.h"
+#include "role_of_line.h"
 
 #include <gtest/gtest.h>
 
@@ -372,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, VolumeScanTest, testing::ValuesIn(kScanCases),
                          });
 
 // Where a mount sits decides whether its filesystem is a user's drive or the system's own.
-TEST(RoleOfMount, SystemLocationsTakeNoLetter) {
+TEST(ParseMountRole, SystemLocationsTakeNoLetter) {
   const struct {
     const char *mount_point;
     bool drive;
@@ -487,9 +488,7 @@ TEST(RoleOfMount, SystemLocationsTakeNoLetter) {
   };
   for (const auto &c : cases) {
     std::string line = Mount("0:90", "/", c.mount_point, "tmpfs");
-    MountEntry mount;
-    ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
-    EXPECT_EQ(RoleOfMount(mount) != MountRole::kNone, c.drive) << c.mount_point;
+    EXPECT_EQ(RoleOfLine(line) != MountRole::kNone, c.drive) << c.mount_point;
   }
 }
 
@@ -593,7 +592,7 @@ TEST(HasMachineryShape, FindsRuntimesWhereverTheirStateLives) {
 
 // What a line is to the letters, from its type, source and options where the place leaves it
 // open.
-TEST(RoleOfMount, FollowsTheTypeSourceAndOptions) {
+TEST(ParseMountRole, FollowsTheTypeSourceAndOptions) {
   const struct {
     const char *point;
     const char *type;
@@ -619,9 +618,7 @@ TEST(RoleOfMount, FollowsTheTypeSourceAndOptions) {
   };
   for (const auto &c : cases) {
     std::string line = Mount("0:90", "/", c.point, c.type, c.options, c.source);
-    MountEntry mount;
-    ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
-    EXPECT_EQ(RoleOfMount(mount), c.role) << line;
+    EXPECT_EQ(RoleOfLine(line), c.role) << line;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "drive_letters.h"
 #include "mount_table_reader.h"
+#include "role_of_line.h"
 
 #include <string>
 
@@ -131,9 +132,7 @@ TEST(FsKindOf, KernelInterfacesTakeNoLetter) {
         "debugfs",  "tracefs", "bpf",      "mqueue",      "hugetlbfs",  "binfmt_misc", "pstore",
         "configfs", "fusectl", "efivarfs", "fuse.bindfs", "fuse.lxcfs", "fuse.portal"}) {
     std::string line = std::string("40 1 0:90 / /mnt/x rw - ") + type + " none rw";
-    MountEntry mount;
-    ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &mount)) << line;
-    EXPECT_EQ(RoleOfMount(mount), MountRole::kNone) << type;
+    EXPECT_EQ(RoleOfLine(line), MountRole::kNone) << type;
   }
 }
 
