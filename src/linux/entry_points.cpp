@@ -163,7 +163,7 @@ DWORD GetLogicalDrives(void) {
     error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);
   }
   if (error != 0) {
-    SetLastErrorFromErrno(error);
+    SetLastErrorFromErrno(-error);
     return 0;
   }
   snapshot.taken = true;

@@ -200,12 +200,12 @@ int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor 
   std::size_t held = 0;   // bytes of an unfinished line kept at the buffer's start
   bool skipping = false;  // past the cut of a line longer than the buffer
   if (CurrentSystem().lseek(fd, 0, SEEK_SET) < 0) {
-    return errno;
+    return -errno;
   }
   for (;;) {
     const ssize_t got = ReadRetrying(fd, buffer + held, size - held);
     if (got < 0) {
-      return errno;
+      return -errno;
     }
     if (got == 0) {
       if (held > 0 && !skipping) {

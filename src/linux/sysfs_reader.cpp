@@ -513,15 +513,16 @@ void NumbersOfDrives(const FoundDrive *found, int count, DriveDevice (*fixed)(lo
   CutFolder(base);
 }
 
-// Lists the drives that the folder at sys_root/where names; kFailed with its errno in error.
+// Lists the drives that the folder at sys_root/where names; kFailed with a negative errno in
+// error.
 Fact ListDrivesIn(const char *sys_root, const char *where, MediaDrives *drives, int *error) {
   if (!SetFolder(sys_root, "/", where)) {
-    *error = ENAMETOOLONG;
+    *error = -ENAMETOOLONG;
     return Fact::kFailed;
   }
   const int fd = OpenFolder(folder);
   if (fd < 0) {
-    *error = errno;
+    *error = -errno;
     return FactOfError(errno);
   }
   // The names first, then each drive's number, so that one descriptor is open at a time.
@@ -530,7 +531,7 @@ Fact ListDrivesIn(const char *sys_root, const char *where, MediaDrives *drives, 
   *error = ForEachDirectoryEntry(fd, VisitBlockDevice, &listing);
   CloseFile(fd);
   if (*error == 0 && listing.entries > kMaxBlockDevices) {
-    *error = EOVERFLOW;
+    *error = -EOVERFLOW;
   }
   if (*error != 0) {
     return Fact::kFailed;

@@ -90,7 +90,7 @@ int ForEachDirectoryEntry(int fd, DirectoryVisitor visit, void *context) {
       got = CurrentSystem().read_directory(fd, buffer, sizeof buffer);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-      return errno;
+      return -errno;
     }
     if (got == 0) {
       return 0;
@@ -101,13 +101,13 @@ int ForEachDirectoryEntry(int fd, DirectoryVisitor visit, void *context) {
     const std::size_t filled = static_cast<std::size_t>(got);
     for (std::size_t at = 0; at < filled;) {
       if (filled - at < kNameAt + 1) {
-        return EIO;
+        return -EIO;
       }
       const dirent64 *entry = reinterpret_cast<const dirent64 *>(buffer + at);
       const std::size_t length = entry->d_reclen;
       if (length < kNameAt + 1 || length > filled - at ||
           std::memchr(entry->d_name, '\0', length - kNameAt) == nullptr) {
-        return EIO;
+        return -EIO;
       }
       at += length;
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {

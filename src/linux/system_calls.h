@@ -48,7 +48,7 @@ void CloseFile(int fd);
 ssize_t ReadRetrying(int fd, void *buffer, std::size_t size);
 
 // Calls visit with the name of each entry of the folder open on fd but "." and "..", until it
-// returns false, from reads into a buffer of its own. Returns 0, or the errno of a read that
-// failed; a listing whose records do not hold together is EIO.
+// returns false, from reads into a buffer of its own. Returns 0, or the negative errno of a
+// read that failed; a listing whose records do not hold together is -EIO.
 using DirectoryVisitor = bool (*)(const char *name, void *context);
 int ForEachDirectoryEntry(int fd, DirectoryVisitor visit, void *context);

@@ -75,22 +75,22 @@ TEST(ForEachDirectoryEntry, HandsOverNamesOfRecordsThatHoldTogether) {
       {"interrupted reads", listing, KeepAll, 3, 0, {"sda", "sr0"}},
       {"a visitor that stops", listing, KeepFirst, 0, 0, {"sda"}},
       {"an empty folder", "", KeepAll, 0, 0, {}},
-      {"a record of no length", WithLength(listing, second, 0), KeepAll, 0, EIO, {}},
-      {"a record shorter than its header", WithLength(listing, second, 8), KeepAll, 0, EIO, {}},
+      {"a record of no length", WithLength(listing, second, 0), KeepAll, 0, -EIO, {}},
+      {"a record shorter than its header", WithLength(listing, second, 8), KeepAll, 0, -EIO, {}},
       {"a record with no room for a name",
        WithLength(listing, second, offsetof(dirent64, d_name)),
        KeepAll,
        0,
-       EIO,
+       -EIO,
        {}},
-      {"a record past the read", WithLength(listing, second, 4000), KeepAll, 0, EIO, {}},
+      {"a record past the read", WithLength(listing, second, 4000), KeepAll, 0, -EIO, {}},
       {"a read that ends inside a header",
        listing.substr(0, listing.size() - 20),
        KeepAll,
        0,
-       EIO,
+       -EIO,
        {"sda"}},
-      {"a name without its end", no_nul, KeepAll, 0, EIO, {}},
+      {"a name without its end", no_nul, KeepAll, 0, -EIO, {}},
   };
   for (const auto &c : cases) {
     DriveSystem system = FixtureSystem("/nonexistent", "/nonexistent");
@@ -111,7 +111,7 @@ TEST(ForEachDirectoryEntry, ReportsAFailedRead) {
   system.read_directory = FailWithEio;
   SelectSystem(&system);
   std::vector<std::string> names;
-  EXPECT_EQ(ForEachDirectoryEntry(3, KeepAll, &names), EIO);
+  EXPECT_EQ(ForEachDirectoryEntry(3, KeepAll, &names), -EIO);
   EXPECT_TRUE(names.empty());
   SelectSystem(nullptr);
 }
