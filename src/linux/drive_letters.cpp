@@ -446,14 +446,17 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
       scan->family = FamilyMarkedBy(mount->mount_point);
     }
   }
+  // The cheap test first: on a busy table most lines come once every letter is taken, and
+  // then only C:'s own mounts still matter.
+  if (scan != nullptr && mount->mount_point != "/" && ScanIsFullFor(*scan, *mount) &&
+      !IsRootPartLocation(mount->mount_point)) {
+    return MountRole::kNone;
+  }
   *location = LocationOf(mount->mount_point);
   const Place place =
       scan != nullptr ? PlaceWhileScanning(*location, scan->family) : location->place[0];
   const MountRole head = RoleOfPlace(mount->mount_point, place);
-  // On a busy table most lines come once every letter is taken.
-  if (head == MountRole::kNone ||
-      (head == MountRole::kUndecided && scan != nullptr && ScanIsFullFor(*scan, *mount)) ||
-      !ParseMountTail(line, length, mount, end)) {
+  if (head == MountRole::kNone || !ParseMountTail(line, length, mount, end)) {
     return MountRole::kNone;
   }
   return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);

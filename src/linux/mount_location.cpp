@@ -22,7 +22,9 @@ static_assert(SortedByPath(), "kLocationRules must stay sorted by path, without 
 
 // Whether path is folder or lies below it.
 bool InTree(std::string_view path, std::string_view folder) {
-  return StartsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+  // The second byte first: it tells most paths apart without a call.
+  return path.size() >= folder.size() && (folder.size() < 2 || path[1] == folder[1]) &&
+         StartsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 bool Matches(const LocationRule &rule, std::string_view mount_point) {
@@ -110,7 +112,41 @@ bool ShapeFrom(std::string_view path, std::size_t at, const MachineryShape &shap
   return true;
 }
 
+// The rows whose mounts are C:'s own parts, picked from the table once, when the program is
+// built: a table with every letter taken still looks for them on every line.
+constexpr std::size_t kRootPartRowCount = [] {
+  std::size_t count = 0;
+  for (const LocationRule &rule : kLocationRules) {
+    count += rule.place == Place::kRootPart ? 1 : 0;
+  }
+  return count;
+}();
+
+struct RootPartRows {
+  std::size_t index[kRootPartRowCount];
+};
+
+constexpr RootPartRows kRootPartRows = [] {
+  RootPartRows rows{};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < std::size(kLocationRules); ++i) {
+    if (kLocationRules[i].place == Place::kRootPart) {
+      rows.index[next++] = i;
+    }
+  }
+  return rows;
+}();
+
 }  // namespace
+
+bool IsRootPartLocation(std::string_view mount_point) {
+  for (const std::size_t index : kRootPartRows.index) {
+    if (Matches(kLocationRules[index], mount_point)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 Location LocationOf(std::string_view mount_point) {
   Location location{};

@@ -31,6 +31,10 @@ struct Location {
 
 Location LocationOf(std::string_view mount_point);
 
+// Whether a mount there is a part of the system C: holds, as LocationOf would say; cheaper,
+// for a table with every letter already taken.
+bool IsRootPartLocation(std::string_view mount_point);
+
 // The family a mount at or below one of its own folders tells the table is of, or
 // kEveryMachine.
 Family FamilyMarkedBy(std::string_view mount_point);
