@@ -71,19 +71,23 @@ char TakeChar(std::string_view text, std::size_t *at) {
 // each bare ':', with the kernel's octal escapes decoded and overlay's own backslash escapes
 // undone ("a\134:b" is the folder "a:b", "x\134\054y" is "x,y", "a\072b" is "a:b"). A
 // folder name with a backslash of its own reads as escaped: older kernels wrote no other way.
-void KeepLayersOf(std::string_view value, std::size_t *used, VolumeScan *scan) {
+// A layer past the room the scan has for them is not kept.
+void KeepLayersOf(std::string_view value, VolumeScan *scan) {
   char *text = scan->root_layer_text;
-  std::size_t start = *used;
+  std::size_t &used = scan->root_layer_text_used;
+  std::size_t start = used;
+  bool fits = true;
   std::size_t at = 0;
   while (at <= value.size()) {
-    const bool end = at == value.size() || value[at] == ':';
-    if (end) {
-      if (*used > start && scan->root_layer_count < kRootLayerCapacity) {
+    if (at == value.size() || value[at] == ':') {
+      if (fits && used > start && scan->root_layer_count < kRootLayerCapacity) {
         RootLayer &layer = scan->root_layers[scan->root_layer_count++];
         layer = RootLayer{static_cast<std::uint32_t>(start),
-                          static_cast<std::uint32_t>(*used - start), 0, 0, 0};
+                          static_cast<std::uint32_t>(used - start), 0, 0, 0};
       }
-      start = *used;
+      used = fits ? used : start;
+      start = used;
+      fits = true;
       ++at;
       continue;
     }
@@ -91,24 +95,36 @@ void KeepLayersOf(std::string_view value, std::size_t *used, VolumeScan *scan) {
     if (c == '\\' && at < value.size()) {
       c = TakeChar(value, &at);  // overlay's escape: the next character is the name's own
     }
-    text[(*used)++] = c;
+    if (used < sizeof scan->root_layer_text) {
+      text[used++] = c;
+    } else {
+      fits = false;
+    }
   }
 }
 
-// Keeps the folders an overlay at "/" is made of: its upper and work folders and its lower
-// ones. Their text is shorter than the line that holds them, so it always fits.
-void KeepRootLayers(const MountEntry &root, VolumeScan *scan) {
-  scan->root_layer_count = 0;
-  if (root.fs_type != "overlay") {
+// Keeps the folders an overlay that is C:'s own is made of (the one at "/", or one at a system
+// location): its upper and work folders and its lower ones. The filesystems that hold them
+// are the system's, and take no letter.
+void KeepSystemLayers(const MountEntry &overlay, VolumeScan *scan) {
+  if (overlay.fs_type != "overlay") {
     return;
   }
-  std::size_t used = 0;
   for (const std::string_view key : {"upperdir", "workdir", "lowerdir"}) {
     std::string_view value;
-    if (FindKeyValue(root.super_options, ',', key, &value)) {
-      KeepLayersOf(value, &used, scan);
+    if (FindKeyValue(overlay.super_options, ',', key, &value)) {
+      KeepLayersOf(value, scan);
     }
   }
+}
+
+// Whether a line's type, after its head, is overlay: the only lines at a system location whose
+// rest is read, so that the filesystems under their layers are known as the system's.
+bool IsOverlayLine(const char *line, std::size_t length, const MountEntry &head) {
+  constexpr std::string_view kOverlayType = " - overlay ";
+  return head.tail_start < length &&
+         memmem(line + head.tail_start - 1, length - head.tail_start + 1, kOverlayType.data(),
+                kOverlayType.size()) != nullptr;
 }
 
 std::string_view LayerPath(const VolumeScan &scan, const RootLayer &layer) {
@@ -257,6 +273,7 @@ int OtherLettered(const VolumeScan &scan, int i) {
   }
   switch (volume.location.place[static_cast<int>(scan.family)]) {
     case Place::kSystem:
+    case Place::kMachinery:
     case Place::kBacking:
     case Place::kRootPart:
       return -1;
@@ -390,6 +407,7 @@ MountRole RoleOfPlace(std::string_view mount_point, Place place) {
     case Place::kRootPart:
       return MountRole::kRootPart;
     case Place::kSystem:
+    case Place::kMachinery:
       return MountRole::kNone;
     case Place::kUnmatched:
     case Place::kUsers:
@@ -456,7 +474,15 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
   const Place place =
       scan != nullptr ? PlaceWhileScanning(*location, scan->family) : location->place[0];
   const MountRole head = RoleOfPlace(mount->mount_point, place);
-  if (head == MountRole::kNone || !ParseMountTail(line, length, mount, end)) {
+  if (head == MountRole::kNone) {
+    // An overlay at a system location is the system's, and so is what holds its layers.
+    if (scan != nullptr && place == Place::kSystem && IsOverlayLine(line, length, *mount) &&
+        ParseMountTail(line, length, mount, end)) {
+      KeepSystemLayers(*mount, scan);
+    }
+    return MountRole::kNone;
+  }
+  if (!ParseMountTail(line, length, mount, end)) {
     return MountRole::kNone;
   }
   return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);
@@ -491,7 +517,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->has_root = true;  // a later mount at "/" covers an earlier one
       scan->root = volume;
       KeepIdentity(mount, &scan->root_identity);
-      KeepRootLayers(mount, scan);
+      KeepSystemLayers(mount, scan);
       return;
     case MountRole::kRootPart:
       if (scan->root_part_count < kRootPartCapacity &&
@@ -558,6 +584,7 @@ void StartScan(VolumeScan *scan) {
   scan->root_identity.length = 0;
   scan->family = Family::kEveryMachine;
   scan->root_part_count = scan->root_layer_count = scan->floppy_count = 0;
+  scan->root_layer_text_used = 0;
   scan->other_count = scan->automount_count = 0;
 }
 

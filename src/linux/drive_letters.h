@@ -85,9 +85,10 @@ enum class MountRole {
   kUndecided,  // only from a head: the rest of the line decides
 };
 
-// The kernel stacks at most 500 lower layers on an upper and a work folder; every layer an
-// overlay at "/" can have is kept. Their text is as long as the longest line the table's
-// reader keeps, so it always fits.
+// The kernel stacks at most 500 lower layers on an upper and a work folder: room for every
+// layer of an overlay at "/", their text as long as the longest line the table's reader
+// keeps. Overlays at system locations add theirs; past the room, a later layer is not kept,
+// and the volume that holds it keeps its letter.
 constexpr int kRootLayerCapacity = 502;
 constexpr int kRootPartCapacity = 4;
 // Room for volumes that hold root layers, beyond C:'s parts: past it, such volumes take the
@@ -119,6 +120,7 @@ struct VolumeScan {
   int root_layer_count = 0;  // the folders the root's overlay is made of, when it is one
   RootLayer root_layers[kRootLayerCapacity];
   char root_layer_text[kMountLineSize];  // the layers' paths, decoded
+  std::size_t root_layer_text_used = 0;
   int floppy_count = 0;
   Volume floppies[kFloppyLetterCount];
   int other_count = 0;

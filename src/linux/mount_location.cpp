@@ -181,7 +181,7 @@ Location LocationOf(std::string_view mount_point) {
   if (undecided > 0 && HasMachineryShape(mount_point)) {
     for (int family = 0; family < kFamilyCount; ++family) {
       if (!decided[family]) {
-        location.place[family] = Place::kSystem;
+        location.place[family] = Place::kMachinery;
       }
     }
   }

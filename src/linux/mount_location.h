@@ -16,7 +16,9 @@ constexpr int kFamilyCount = 2;
 // What a mount at a location is to the drive letters.
 enum class Place : unsigned char {
   kUnmatched,  // no row matches: the mount is a user's, and its filesystem decides
-  kSystem,     // the system's own: no letter
+  kSystem,     // the system's own: no letter, nor for what holds an overlay's layers there
+  kMachinery,  // a container runtime's own mount, by its path's shape: no letter, but its
+               // overlay's layers live on whatever disk the runtime keeps its state on
   kUsers,      // an exception inside a system tree: a user's, as an unmatched mount is
   kRootPart,   // a part of the system C: holds (ostree's physical root)
   kShares,     // a folder of shares a host lends: a network filesystem there is a drive

@@ -47,6 +47,8 @@ const char *PlaceName(Place place) {
       return "unmatched";
     case Place::kSystem:
       return "system";
+    case Place::kMachinery:
+      return "machinery";
     case Place::kUsers:
       return "a user's";
     case Place::kRootPart:

@@ -351,6 +351,32 @@ const std::vector<ScanCase> kScanCases = {
      OverlayRoot("lowerdir=/srv/b/lower,upperdir=/srv/b/up,workdir=/srv/b/work",
                  {Mount("8:1", "/", "/srv/a", "ext4"), Mount("8:1", "/", "/srv/b", "ext4")}),
      "C 0:30 local, D 8:200 unknown"},
+    // What holds the layers of an overlay at a system location is the system's too, as a
+    // diskless Alpine's modules image under /lib/modules is; an overlay of a user's folders
+    // is a volume of its own, and its layers' disks keep their letters.
+    {"OverlayAtASystemLocation",
+     {Mount("254:0", "/", "/", "ext4"), Mount("7:0", "/", "/media/modloop", "squashfs"),
+      Mount("0:40", "/", "/lib/modules", "overlay",
+            "rw,lowerdir=/media/modloop/modules,upperdir=/run/m/up,workdir=/run/m/work", "overlay"),
+      Mount("8:1", "/", "/srv/base", "ext4"),
+      Mount("0:41", "/", "/home/u/merged", "overlay",
+            "rw,lowerdir=/srv/base/lower,upperdir=/srv/base/up,workdir=/srv/base/work", "overlay")},
+     "C 254:0 unknown, D 8:1 unknown, E 0:41 local"},
+    {"OverlayAtASystemLocationBeforeItsLayersDisk",
+     {Mount("254:0", "/", "/", "ext4"),
+      Mount("0:40", "/", "/usr", "overlay", "rw,lowerdir=/media/usr-image/usr", "overlay"),
+      Mount("8:1", "/", "/media/usr-image", "ext4"), Mount("8:17", "/", "/data", "ext4")},
+     "C 254:0 unknown, D 8:17 unknown"},
+    // Past the room for layers (all 502 an overlay at "/" can have), a later overlay's layers
+    // are not kept, and the disk that holds them keeps its letter.
+    {"SystemLayersPastTheRoom",
+     [] {
+       std::vector<std::string> table = RootOfLayers(500);
+       table.push_back(Mount("0:41", "/", "/usr", "overlay", "rw,lowerdir=/media/x/usr", "overlay"));
+       table.push_back(Mount("8:1", "/", "/media/x", "ext4"));
+       return table;
+     }(),
+     "C 0:30 local, D 8:200 unknown, E 8:1 unknown"},
     {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
      "C 254:0 unknown" + LettersDToZ(100)},
     // Exactly one volume more than D: to Z: hold, none of them the root's: the last one has
