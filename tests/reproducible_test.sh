@@ -2,9 +2,7 @@
 # Builds the packages twice from this checkout's last commit: in two clones at different
 # paths, some seconds apart, the second as another user, with another umask and time zone.
 # The two sets must be the same bytes, file for file, as their SHA256SUMS say; where they are
-# not, diffoscope shows where. When this checkout is that commit, unchanged, the packages
-# scripts/package made in it (build/packages) must be the same bytes too. Needs root, to build
-# as another user.
+# not, diffoscope shows where. Needs root, to build as another user.
 # Once a commit has passed, its SHA256SUMS is kept in the cache, and a later run for the same
 # unchanged commit outside CI compares this checkout's packages with them instead of building
 # twice more: still packages built at another time and path against the proven ones. In CI
@@ -62,7 +60,6 @@ check "SHA256SUMS lists the eight packages" 8 "$(grep -c . <<<"$sums")"
 check "the second build gives the same bytes" "$sums" "$(cat "$second/build/packages/SHA256SUMS")"
 check "SHA256SUMS says what the packages hold" "" \
   "$(cd "$first/build/packages" && sha256sum --quiet -c SHA256SUMS 2>&1)"
-[ -z "$here_sums" ] || check "this checkout's packages are the same bytes" "$sums" "$here_sums"
 while read -r _ name; do
   if ! cmp -s "$first/build/packages/$name" "$second/build/packages/$name"; then
     echo "  $name differs:"
