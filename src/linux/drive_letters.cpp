@@ -119,12 +119,22 @@ void KeepSystemLayers(const MountEntry &overlay, VolumeScan *scan) {
 }
 
 // Whether a line's type, after its head, is overlay: the only lines at a system location whose
-// rest is read, so that the filesystems under their layers are known as the system's.
+// rest is read, so that the filesystems under their layers are known as the system's. The type
+// follows the fields' separator, a lone "-".
 bool IsOverlayLine(const char *line, std::size_t length, const MountEntry &head) {
-  constexpr std::string_view kOverlayType = " - overlay ";
-  return head.tail_start < length &&
-         memmem(line + head.tail_start - 1, length - head.tail_start + 1, kOverlayType.data(),
-                kOverlayType.size()) != nullptr;
+  constexpr std::string_view kOverlayType = "overlay ";
+  for (std::size_t at = head.tail_start; at < length;) {
+    const void *dash = std::memchr(line + at, '-', length - at);
+    if (dash == nullptr) {
+      return false;
+    }
+    const std::size_t found = static_cast<std::size_t>(static_cast<const char *>(dash) - line);
+    if (found > 0 && line[found - 1] == ' ' && found + 1 < length && line[found + 1] == ' ') {
+      return StartsWith(std::string_view(line + found + 2, length - found - 2), kOverlayType);
+    }
+    at = found + 1;
+  }
+  return false;
 }
 
 std::string_view LayerPath(const VolumeScan &scan, const RootLayer &layer) {
