@@ -46,23 +46,12 @@ bool KeepPath(std::string_view escaped, char (&kept)[kKeptPathSize]) {
   return true;
 }
 
-bool IsOctal(char c) {
-  return c >= '0' && c <= '7';
-}
-
-// Whether text[at] starts one of the kernel's \ooo escapes.
-bool OctalEscapeAt(std::string_view text, std::size_t at) {
-  return text[at] == '\\' && text.size() - at > 3 && IsOctal(text[at + 1]) &&
-         IsOctal(text[at + 2]) && IsOctal(text[at + 3]);
-}
-
 // The character at text[*at], decoded from an octal escape if it is one; moves past it.
 char TakeChar(std::string_view text, std::size_t *at) {
-  if (!OctalEscapeAt(text, *at)) {
+  if (!EscapeAt(text.data(), *at, text.size())) {
     return text[(*at)++];
   }
-  const char c = static_cast<char>((text[*at + 1] - '0') * 64 + (text[*at + 2] - '0') * 8 +
-                                   (text[*at + 3] - '0'));
+  const char c = EscapedChar(text.data() + *at);
   *at += 4;
   return c;
 }
@@ -429,12 +418,6 @@ MountRole RoleOfPlace(std::string_view mount_point, Place place) {
   return MountRole::kUndecided;
 }
 
-// The place that decides a line while the table is read: its family's, once a mount has told
-// it, and every machine's before. The letters are decided by the family's place in the end.
-Place PlaceWhileScanning(const Location &location, Family family) {
-  return location.place[static_cast<int>(family)];
-}
-
 // Whether every letter a mount could take is taken, so that the rest of its line cannot
 // matter: unless it is mounted over an automount point, whose letter it takes.
 bool ScanIsFullFor(const VolumeScan &scan, const MountEntry &head) {
@@ -481,8 +464,10 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
     return MountRole::kNone;
   }
   *location = LocationOf(mount->mount_point);
-  const Place place =
-      scan != nullptr ? PlaceWhileScanning(*location, scan->family) : location->place[0];
+  // While the table is read, the family told so far decides (every machine's before a mount
+  // tells one); the letters are decided by the table's family in the end.
+  const Family family = scan != nullptr ? scan->family : Family::kEveryMachine;
+  const Place place = location->place[static_cast<int>(family)];
   const MountRole head = RoleOfPlace(mount->mount_point, place);
   if (head == MountRole::kNone) {
     // An overlay at a system location is the system's, and so is what holds its layers.

@@ -112,6 +112,14 @@ bool ShapeFrom(std::string_view path, std::size_t at, const MachineryShape &shap
   return true;
 }
 
+// The end of the rows that sort at or before path: every row that matches path is among them,
+// the longest nearest the end.
+const LocationRule *RowsUpTo(std::string_view path) {
+  return std::upper_bound(
+      std::begin(kLocationRules), std::end(kLocationRules), path,
+      [](std::string_view text, const LocationRule &rule) { return text < rule.path; });
+}
+
 // The rows whose mounts are C:'s own parts, picked from the table once, when the program is
 // built: a table with every letter taken still looks for them on every line.
 constexpr std::size_t kRootPartRowCount = [] {
@@ -157,9 +165,7 @@ Location LocationOf(std::string_view mount_point) {
   // The first match of a family's rows or of every machine's decides for that family.
   bool decided[kFamilyCount] = {};
   int undecided = kFamilyCount;
-  const LocationRule *found = std::upper_bound(
-      std::begin(kLocationRules), std::end(kLocationRules), mount_point,
-      [](std::string_view path, const LocationRule &rule) { return path < rule.path; });
+  const LocationRule *found = RowsUpTo(mount_point);
   while (undecided > 0 && found != std::begin(kLocationRules)) {
     --found;
     if (found->path[1] != mount_point[1]) {
@@ -198,9 +204,7 @@ Family FamilyMarkedBy(std::string_view mount_point) {
 }
 
 bool IsViewOf(Family family, std::string_view view_point, std::string_view backing_point) {
-  const LocationRule *found = std::upper_bound(
-      std::begin(kLocationRules), std::end(kLocationRules), view_point,
-      [](std::string_view path, const LocationRule &rule) { return path < rule.path; });
+  const LocationRule *found = RowsUpTo(view_point);
   while (found != std::begin(kLocationRules)) {
     --found;
     if (found->family != family || !Matches(*found, view_point)) {

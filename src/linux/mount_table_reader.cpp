@@ -39,20 +39,6 @@ bool NextField(Cursor *cursor, char **field, std::size_t *length) {
   return true;
 }
 
-bool IsOctal(char c) {
-  return c >= '0' && c <= '7';
-}
-
-// Whether text[at] starts a \ooo escape that lies wholly within length bytes.
-bool EscapeAt(const char *text, std::size_t at, std::size_t length) {
-  return text[at] == '\\' && length - at > 3 && IsOctal(text[at + 1]) && IsOctal(text[at + 2]) &&
-         IsOctal(text[at + 3]);
-}
-
-char EscapedChar(const char *escape) {
-  return static_cast<char>((escape[1] - '0') * 64 + (escape[2] - '0') * 8 + (escape[3] - '0'));
-}
-
 bool NextNumber(Cursor *cursor, unsigned long *value) {
   char *field;
   std::size_t length;

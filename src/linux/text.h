@@ -74,3 +74,18 @@ inline bool FindKeyValue(std::string_view list, char separator, std::string_view
   }
   return false;
 }
+
+// The kernel's escapes of bytes in names: a backslash and three octal digits.
+inline bool IsOctal(char c) {
+  return c >= '0' && c <= '7';
+}
+
+// Whether text[at] starts a \ooo escape that lies wholly within length bytes.
+inline bool EscapeAt(const char *text, std::size_t at, std::size_t length) {
+  return text[at] == '\\' && length - at > 3 && IsOctal(text[at + 1]) && IsOctal(text[at + 2]) &&
+         IsOctal(text[at + 3]);
+}
+
+inline char EscapedChar(const char *escape) {
+  return static_cast<char>((escape[1] - '0') * 64 + (escape[2] - '0') * 8 + (escape[3] - '0'));
+}
