@@ -108,22 +108,10 @@ void KeepSystemLayers(const MountEntry &overlay, VolumeScan *scan) {
 }
 
 // Whether a line's type, after its head, is overlay: the only lines at a system location whose
-// rest is read, so that the filesystems under their layers are known as the system's. The type
-// follows the fields' separator, a lone "-".
+// rest is read, so that the filesystems under their layers are known as the system's.
 bool IsOverlayLine(const char *line, std::size_t length, const MountEntry &head) {
-  constexpr std::string_view kOverlayType = "overlay ";
-  for (std::size_t at = head.tail_start; at < length;) {
-    const void *dash = std::memchr(line + at, '-', length - at);
-    if (dash == nullptr) {
-      return false;
-    }
-    const std::size_t found = static_cast<std::size_t>(static_cast<const char *>(dash) - line);
-    if (found > 0 && line[found - 1] == ' ' && found + 1 < length && line[found + 1] == ' ') {
-      return StartsWith(std::string_view(line + found + 2, length - found - 2), kOverlayType);
-    }
-    at = found + 1;
-  }
-  return false;
+  const std::size_t start = FilesystemFieldsStart(line, length, head);
+  return start != 0 && StartsWith(std::string_view(line + start, length - start), "overlay ");
 }
 
 std::string_view LayerPath(const VolumeScan &scan, const RootLayer &layer) {

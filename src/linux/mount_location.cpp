@@ -1,6 +1,6 @@
 #include "mount_location.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -112,12 +112,128 @@ bool ShapeFrom(std::string_view path, std::size_t at, const MachineryShape &shap
   return true;
 }
 
-// The end of the rows that sort at or before path: every row that matches path is among them,
-// the longest nearest the end.
-const LocationRule *RowsUpTo(std::string_view path) {
-  return std::upper_bound(
-      std::begin(kLocationRules), std::end(kLocationRules), path,
-      [](std::string_view text, const LocationRule &rule) { return text < rule.path; });
+// The rows are searched by a key of their first 16 bytes, most significant first and padded
+// with zeros (no path holds a NUL byte), so that most comparisons are two integer ones: the
+// search costs as little as a switch on the first byte would, and needs no table kept by hand.
+struct PathKey {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+constexpr std::size_t kKeyBytes = 16;
+
+// Eight bytes read as one number, the first the most significant: compilers make this one load.
+constexpr std::uint64_t BigEndianWord(const char *bytes) {
+  const auto byte = [bytes](int i, int shift) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << shift;
+  };
+  return byte(0, 56) | byte(1, 48) | byte(2, 40) | byte(3, 32) | byte(4, 24) | byte(5, 16) |
+         byte(6, 8) | byte(7, 0);
+}
+
+constexpr PathKey KeyOf(std::string_view path) {
+  if (path.size() >= kKeyBytes) {
+    return PathKey{BigEndianWord(path.data()), BigEndianWord(path.data() + 8)};
+  }
+  char padded[kKeyBytes] = {};
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    padded[i] = path[i];
+  }
+  return PathKey{BigEndianWord(padded), BigEndianWord(padded + 8)};
+}
+
+constexpr std::size_t kRowCount = std::size(kLocationRules);
+// A row's parent: the longest row before it that is a prefix of its path, or kNoRow. Every row
+// whose path is a prefix of a mount point is the last row that sorts at or before the mount
+// point, or one of that row's parents.
+constexpr std::uint8_t kNoRow = 0xFF;
+static_assert(kRowCount < kNoRow, "a row's index must fit its parent's field");
+
+struct RowIndex {
+  PathKey keys[kRowCount];
+  std::uint8_t parents[kRowCount];
+};
+
+constexpr RowIndex kRowIndex = [] {
+  RowIndex index{};
+  for (std::size_t i = 0; i < kRowCount; ++i) {
+    index.keys[i] = KeyOf(kLocationRules[i].path);
+    index.parents[i] = kNoRow;
+    for (std::size_t j = i; j-- > 0;) {
+      if (StartsWith(kLocationRules[i].path, kLocationRules[j].path)) {
+        index.parents[i] = static_cast<std::uint8_t>(j);
+        break;
+      }
+    }
+  }
+  return index;
+}();
+
+// Whether path sorts before row i.
+bool SortsBefore(std::string_view path, const PathKey &key, std::size_t i) {
+  const PathKey &row = kRowIndex.keys[i];
+  if (key.high != row.high) {
+    return key.high < row.high;
+  }
+  if (key.low != row.low) {
+    return key.low < row.low;
+  }
+  // The same first 16 bytes: a row no longer is the path's start, and sorts at or before it.
+  const std::string_view row_path = kLocationRules[i].path;
+  return row_path.size() > kKeyBytes &&
+         std::string_view(path.data() + kKeyBytes, path.size() - kKeyBytes) <
+             std::string_view(row_path.data() + kKeyBytes, row_path.size() - kKeyBytes);
+}
+
+// Where the rows whose path's second byte (its first name's first) is each byte value start:
+// the rows of byte c are [kFirstRowOf[c], kFirstRowOf[c + 1]), so a search looks at a few.
+struct FirstRows {
+  std::uint8_t of[257];
+};
+
+constexpr FirstRows kFirstRowOf = [] {
+  FirstRows first{};
+  std::size_t row = 0;
+  for (std::size_t c = 0; c <= 256; ++c) {
+    while (row < kRowCount && static_cast<unsigned char>(kLocationRules[row].path[1]) < c) {
+      ++row;
+    }
+    first.of[c] = static_cast<std::uint8_t>(row);
+  }
+  return first;
+}();
+
+constexpr bool RowsAreAbsolute() {
+  for (const LocationRule &rule : kLocationRules) {
+    if (rule.path.size() < 2 || rule.path[0] != '/') {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsAreAbsolute(), "every row is a path below \"/\"");
+
+// The index of the last row that sorts at or before path, or kNoRow: the first row of the chain
+// of parents that holds every row that may match path, the longest first.
+std::uint8_t LastRowUpTo(std::string_view path) {
+  std::size_t begin = 0;
+  std::size_t end = kRowCount;
+  if (path.size() >= 2 && path[0] == '/') {
+    const auto c = static_cast<unsigned char>(path[1]);
+    begin = kFirstRowOf.of[c];
+    end = kFirstRowOf.of[c + 1];
+  }
+  const PathKey key = KeyOf(path);
+  std::size_t count = end - begin;
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    if (SortsBefore(path, key, begin + half)) {
+      count = half;
+    } else {
+      begin += half + 1;
+      count -= half + 1;
+    }
+  }
+  return begin > 0 ? static_cast<std::uint8_t>(begin - 1) : kNoRow;
 }
 
 // The rows whose mounts are C:'s own parts, picked from the table once, when the program is
@@ -161,26 +277,22 @@ Location LocationOf(std::string_view mount_point) {
   if (mount_point.size() < 2) {
     return location;  // "/" is the system disk, the user's first drive
   }
-  // Every rule that matches sorts at or before the mount point and shares its first letter.
   // The first match of a family's rows or of every machine's decides for that family.
   bool decided[kFamilyCount] = {};
   int undecided = kFamilyCount;
-  const LocationRule *found = RowsUpTo(mount_point);
-  while (undecided > 0 && found != std::begin(kLocationRules)) {
-    --found;
-    if (found->path[1] != mount_point[1]) {
-      break;
-    }
-    if (!Matches(*found, mount_point)) {
+  for (std::uint8_t i = LastRowUpTo(mount_point); i != kNoRow && undecided > 0;
+       i = kRowIndex.parents[i]) {
+    const LocationRule &row = kLocationRules[i];
+    if (!Matches(row, mount_point)) {
       continue;
     }
     for (int family = 0; family < kFamilyCount; ++family) {
       const bool applies =
-          found->family == Family::kEveryMachine || static_cast<int>(found->family) == family;
+          row.family == Family::kEveryMachine || static_cast<int>(row.family) == family;
       if (applies && !decided[family]) {
         decided[family] = true;
         --undecided;
-        location.place[family] = found->place;
+        location.place[family] = row.place;
       }
     }
   }
@@ -204,21 +316,20 @@ Family FamilyMarkedBy(std::string_view mount_point) {
 }
 
 bool IsViewOf(Family family, std::string_view view_point, std::string_view backing_point) {
-  const LocationRule *found = RowsUpTo(view_point);
-  while (found != std::begin(kLocationRules)) {
-    --found;
-    if (found->family != family || !Matches(*found, view_point)) {
+  for (std::uint8_t i = LastRowUpTo(view_point); i != kNoRow; i = kRowIndex.parents[i]) {
+    const LocationRule &row = kLocationRules[i];
+    if (row.family != family || !Matches(row, view_point)) {
       continue;
     }
-    if (found->place != Place::kView) {
+    if (row.place != Place::kView) {
       return false;
     }
     // The backing's path is the rule's, then what the view's mount point has after its own.
-    const std::string_view rest(view_point.data() + found->path.size(),
-                                view_point.size() - found->path.size());
-    return backing_point.size() == found->backing.size() + rest.size() &&
-           StartsWith(backing_point, found->backing) &&
-           std::string_view(backing_point.data() + found->backing.size(), rest.size()) == rest;
+    const std::string_view rest(view_point.data() + row.path.size(),
+                                view_point.size() - row.path.size());
+    return backing_point.size() == row.backing.size() + rest.size() &&
+           StartsWith(backing_point, row.backing) &&
+           std::string_view(backing_point.data() + row.backing.size(), rest.size()) == rest;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "system_calls.h"
@@ -39,24 +40,67 @@ bool NextField(Cursor *cursor, char **field, std::size_t *length) {
   return true;
 }
 
-bool NextNumber(Cursor *cursor, unsigned long *value) {
-  char *field;
-  std::size_t length;
-  unsigned number;
-  if (!NextField(cursor, &field, &length) ||
-      !ParseDecimal(std::string_view(field, length), &number)) {
-    return false;
-  }
-  *value = number;
-  return true;
+// Eight bytes read as one number, the first the least significant: compilers make this one
+// load on the machines the program runs on.
+std::uint64_t LittleEndianWord(const char *bytes) {
+  const auto byte = [bytes](int i) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
 }
 
-// A device number written as MAJOR:MINOR.
-bool NextDevice(Cursor *cursor, unsigned *major, unsigned *minor) {
-  char *field;
-  std::size_t length;
-  return NextField(cursor, &field, &length) &&
-         ParseDeviceNumber(std::string_view(field, length), major, minor);
+// How many of eight bytes, from the first, are decimal digits, and their value. Each byte is
+// handled as a lane of one 64-bit number: the head's numbers are read eight bytes at a time.
+inline unsigned DigitsOfWord(std::uint64_t word, std::uint64_t *value) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  const std::uint64_t digits = word - '0' * kEachByte;
+  // A lane's top bit is set when its byte is below '0' (it borrowed) or above '9'. A borrow or
+  // carry only reaches later lanes, past the first byte that is no digit.
+  const std::uint64_t non_digits = (digits | (digits + 0x76 * kEachByte)) & (0x80 * kEachByte);
+  const unsigned count =
+      non_digits != 0 ? static_cast<unsigned>(__builtin_ctzll(non_digits)) / 8 : 8;
+  if (count == 0) {
+    return 0;
+  }
+  // The digits moved to the top lanes, zeros below them; then the lanes' pairs, fours and
+  // eights are summed, each step one multiplication.
+  std::uint64_t lanes = digits << (8 * (8 - count));
+  lanes = (lanes * (10 * 0x100 + 1)) >> 8 & 0x00FF00FF00FF00FF;
+  lanes = (lanes * (100 * 0x10000 + 1)) >> 16 & 0x0000FFFF0000FFFF;
+  *value = (lanes * (10000 * 0x100000000 + 1)) >> 32;
+  return count;
+}
+
+// Reads a decimal number of at most 32 bits at offset at, digits alone as the kernel writes its
+// numbers, and the byte after it, which must be stop: a space, or the colon inside a device
+// number. Returns the offset past that byte, or 0 when there is no such number.
+inline std::size_t NumberAt(const char *line, std::size_t at, std::size_t length, char stop,
+                            unsigned *value) {
+  constexpr std::size_t kMaxDigits = 10;
+  const std::size_t start = at;
+  std::uint64_t number = 0;
+  if (length - start >= 8) {
+    const unsigned count = DigitsOfWord(LittleEndianWord(line + start), &number);
+    if (count < 8) {
+      // Fewer than eight digits, and their stop within the eight bytes read.
+      if (count == 0 || line[start + count] != stop) {
+        return 0;
+      }
+      *value = static_cast<unsigned>(number);
+      return start + count + 1;
+    }
+    at += 8;
+  }
+  // Past eight digits, and near the line's end, a byte at a time.
+  const std::size_t limit = length - start < kMaxDigits ? length : start + kMaxDigits;
+  for (; at < limit && line[at] >= '0' && line[at] <= '9'; ++at) {
+    number = number * 10 + static_cast<unsigned>(line[at] - '0');
+  }
+  if (at == start || at >= length || line[at] != stop || number > 0xFFFFFFFFu) {
+    return 0;
+  }
+  *value = static_cast<unsigned>(number);
+  return at + 1;
 }
 
 enum class Escaped { kNo, kYes };
@@ -73,20 +117,34 @@ bool NextText(Cursor *cursor, Escaped escaped, std::string_view *text) {
   return true;
 }
 
-// The optional fields, up to the lone "-" that separates them from the filesystem's own.
-bool NextOptionalFields(Cursor *cursor, std::string_view *fields) {
-  char *start = cursor->line + cursor->next;
-  std::size_t fields_length = 0;
-  char *field;
-  std::size_t length;
-  while (NextField(cursor, &field, &length)) {
-    if (length == 1 && field[0] == '-') {
-      *fields = std::string_view(start, fields_length);
-      return true;
-    }
-    fields_length = field + length - start;
+// The root field: most mounts show their filesystem's own root, "/", which needs no search.
+bool NextRoot(Cursor *cursor, std::string_view *root) {
+  const std::size_t at = cursor->next;
+  if (!cursor->done && cursor->length - at >= 2 && cursor->line[at] == '/' &&
+      cursor->line[at + 1] == ' ') {
+    *root = std::string_view(cursor->line + at, 1);
+    cursor->next = at + 2;
+    return true;
   }
-  return false;
+  return NextText(cursor, Escaped::kYes, root);
+}
+
+// Where the lone "-" that ends the optional fields stands, searching from offset from (which a
+// space precedes), or length when there is none: the kernel's optional fields are tags such as
+// "shared:1" with no dash of their own, so this is one search on most lines.
+std::size_t SeparatorAt(const char *line, std::size_t from, std::size_t length) {
+  for (std::size_t at = from; at < length;) {
+    const void *dash = std::memchr(line + at, '-', length - at);
+    if (dash == nullptr) {
+      break;
+    }
+    const std::size_t found = static_cast<std::size_t>(static_cast<const char *>(dash) - line);
+    if (line[found - 1] == ' ' && (found + 1 == length || line[found + 1] == ' ')) {
+      return found;
+    }
+    at = found + 1;
+  }
+  return length;
 }
 
 }  // namespace
@@ -143,15 +201,30 @@ std::size_t ParsedLength(const char *line, std::size_t length, LineEnd end) {
 }  // namespace
 
 bool ParseMountHead(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
-  Cursor cursor{line, 0, ParsedLength(line, length, end), false};
-  if (!NextNumber(&cursor, &entry->mount_id) || !NextNumber(&cursor, &entry->parent_id) ||
-      !NextDevice(&cursor, &entry->major, &entry->minor) ||
-      !NextText(&cursor, Escaped::kYes, &entry->root) ||
-      !NextText(&cursor, Escaped::kYes, &entry->mount_point)) {
+  const std::size_t parsed = ParsedLength(line, length, end);
+  unsigned mount_id = 0;
+  unsigned parent_id = 0;
+  std::size_t at = NumberAt(line, 0, parsed, ' ', &mount_id);
+  at = at != 0 ? NumberAt(line, at, parsed, ' ', &parent_id) : 0;
+  at = at != 0 ? NumberAt(line, at, parsed, ':', &entry->major) : 0;
+  at = at != 0 ? NumberAt(line, at, parsed, ' ', &entry->minor) : 0;
+  if (at == 0) {
+    return false;
+  }
+  entry->mount_id = mount_id;
+  entry->parent_id = parent_id;
+  Cursor cursor{line, at, parsed, false};
+  if (!NextRoot(&cursor, &entry->root) || !NextText(&cursor, Escaped::kYes, &entry->mount_point)) {
     return false;
   }
   entry->tail_start = cursor.done ? cursor.length : cursor.next;
   return true;
+}
+
+std::size_t FilesystemFieldsStart(const char *line, std::size_t length, const MountEntry &head) {
+  // From the mount options' second byte: they are one field, never a lone "-".
+  const std::size_t separator = SeparatorAt(line, head.tail_start + 1, length);
+  return separator + 2 <= length ? separator + 2 : 0;
 }
 
 bool ParseMountTail(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
@@ -159,9 +232,19 @@ bool ParseMountTail(char *line, std::size_t length, MountEntry *entry, LineEnd e
   Cursor cursor{line, entry->tail_start, parsed, entry->tail_start >= parsed};
   entry->mount_options = entry->optional_fields = entry->fs_type = entry->source =
       entry->super_options = std::string_view();
-  const bool typed = NextText(&cursor, Escaped::kNo, &entry->mount_options) &&
-                     NextOptionalFields(&cursor, &entry->optional_fields) &&
-                     NextText(&cursor, Escaped::kYes, &entry->fs_type);
+  if (!NextText(&cursor, Escaped::kNo, &entry->mount_options) || cursor.done) {
+    return false;
+  }
+  // The optional fields run up to the separator, which the filesystem's own fields follow.
+  const std::size_t optional_start = cursor.next;
+  const std::size_t separator = SeparatorAt(line, optional_start, parsed);
+  if (separator + 1 >= parsed) {
+    return false;
+  }
+  entry->optional_fields = std::string_view(
+      line + optional_start, separator > optional_start ? separator - 1 - optional_start : 0);
+  cursor.next = separator + 2;
+  const bool typed = NextText(&cursor, Escaped::kYes, &entry->fs_type);
   const bool whole = typed && NextText(&cursor, Escaped::kYes, &entry->source) && !cursor.done;
   if (whole) {
     entry->super_options = std::string_view(line + cursor.next, cursor.length - cursor.next);

@@ -44,6 +44,10 @@ bool ParseMountHead(char *line, std::size_t length, MountEntry *entry,
 bool ParseMountTail(char *line, std::size_t length, MountEntry *entry,
                     LineEnd end = LineEnd::kWhole);
 
+// Where the filesystem's own fields (type, source, options) start in a line whose head was
+// parsed into head, found without parsing the rest; 0 when the line has no separator.
+std::size_t FilesystemFieldsStart(const char *line, std::size_t length, const MountEntry &head);
+
 // Decodes the kernel's \ooo escapes (three octal digits) in place and returns the decoded text;
 // a backslash not followed by three octal digits within the text stays as it is.
 std::string_view UnescapeInPlace(char *text, std::size_t length);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-inline bool StartsWith(std::string_view text, std::string_view prefix) {
+constexpr bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
-         std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+         std::char_traits<char>::compare(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 // A decimal number of at most 32 bits, digits alone, as the kernel writes its numbers.

@@ -45,6 +45,9 @@ const std::vector<ParseCase> kParseCases = {
     {"DashInsideAField",
      "45 28 0:55 /- /mnt/- rw - tmpfs - rw",
      {45, 28, 0, 55, "/-", "/mnt/-", "rw", "", "tmpfs", "-", "rw"}},
+    {"DashEndingAnOptionalField",
+     "46 28 0:56 / /mnt/g rw tag- -tag - tmpfs none rw",
+     {46, 28, 0, 56, "/", "/mnt/g", "rw", "tag- -tag", "tmpfs", "none", "rw"}},
     {"LargeNumbers",
      "4294967295 123456789 259:1048575 / /big rw - xfs /dev/nvme0n1p1 rw",
      {4294967295, 123456789, 259, 1048575, "/", "/big", "rw", "", "xfs", "/dev/nvme0n1p1", "rw"}},
@@ -96,6 +99,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "28 1 9999999999:0 / / rw - ext4 /dev/vda rw",
                     "4294967296 1 254:0 / / rw - ext4 /dev/vda rw",
                     "28  1 254:0 / / rw - ext4 /dev/vda rw"));
+
+// Numbers are read several digits at a time: every length up to the ten digits of 32 bits, in
+// each numeric field, and near the line's end where fewer bytes are left than are read at once.
+TEST(ParseMountHead, ReadsNumbersOfEveryLength) {
+  const std::string digits = "4294967295";
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    const std::string number = digits.substr(0, length);
+    const unsigned long value = std::stoul(number);
+    for (int field = 0; field < 4; ++field) {
+      std::string fields[4] = {"7", "8", "9", "10"};
+      fields[field] = number;
+      const struct {
+        const char *rest;
+        const char *mount_point;
+      } ends[] = {{" / /m rw - t s o", "/m"}, {" / /", "/"}};
+      for (const auto &end : ends) {
+        std::string line =
+            fields[0] + " " + fields[1] + " " + fields[2] + ":" + fields[3] + end.rest;
+        MountEntry entry{};
+        ASSERT_TRUE(ParseMountHead(line.data(), line.size(), &entry)) << line;
+        const unsigned long read[4] = {entry.mount_id, entry.parent_id, entry.major, entry.minor};
+        EXPECT_EQ(read[field], value) << line;
+        EXPECT_EQ(entry.mount_point, end.mount_point) << line;
+      }
+      // A byte that ends the digits but is not the field's separator, and one digit more (too
+      // many past ten digits or 32 bits).
+      for (const std::string &wrong : {number + "x", number + "/", number + "5", "x" + number}) {
+        fields[field] = wrong;
+        std::string line =
+            fields[0] + " " + fields[1] + " " + fields[2] + ":" + fields[3] + " / /m rw - t s o";
+        MountEntry entry{};
+        const bool a_number = wrong.find_first_not_of("0123456789") == std::string::npos &&
+                              wrong.size() <= digits.size() && std::stoull(wrong) <= 0xFFFFFFFFu;
+        EXPECT_EQ(ParseMountHead(line.data(), line.size(), &entry), a_number) << line;
+      }
+    }
+  }
+}
 
 // Unescaping stays within the text it is given, even when the bytes after it would complete
 // an escape; only three octal digits make one.
