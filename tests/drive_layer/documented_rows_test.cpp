@@ -1,6 +1,7 @@
-// The README's and the manual page's location tables say what the rows say: each row is
-// documented once, with its reach, its meaning and its family, and nothing documented is not a
-// row. A row added without its line, or a line edited without its row, fails here.
+// The README's and the manual page's rule tables say what the rows say: each location row is
+// documented once, with its reach, its meaning and its family, each filesystem type with its
+// kind, and nothing documented is not a row. A row added without its line, or a line edited
+// without its row, fails here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/filesystem_kinds.h"
 #include "rules/locations.h"
 
 namespace {
@@ -255,6 +257,61 @@ TEST(DocumentedRows, TheManualPageNamesTheRows) {
     rows.emplace(marker.mount_point);
   }
   EXPECT_EQ(Joined({named.begin(), named.end()}), Joined({rows.begin(), rows.end()}));
+}
+
+// The README's name for a kind, in its kinds table's first column.
+const char *KindName(FsKind kind) {
+  switch (kind) {
+    case FsKind::kPseudo:
+      return "kernel";
+    case FsKind::kNetwork:
+      return "network";
+    case FsKind::kDisc:
+      return "disc";
+    case FsKind::kMemory:
+      return "memory";
+    case FsKind::kLocal:
+      return "local";
+    case FsKind::kDisk:
+      return "disk";
+    case FsKind::kAutomount:
+      return "automount";
+    case FsKind::kPortable:
+      return "portable";
+    case FsKind::kUnknown:
+      return "unknown";
+  }
+  return "?";
+}
+
+TEST(DocumentedRows, TheReadmeKindsTableIsTheRows) {
+  std::vector<std::string> documented;
+  bool inside = false;
+  for (const std::string &line : LinesOf(README_PATH)) {
+    if (line == "| kind | what it is | types |") {
+      inside = true;
+      continue;
+    }
+    if (!inside || line.rfind("|---", 0) == 0) {
+      continue;
+    }
+    if (line.empty() || line[0] != '|') {
+      break;
+    }
+    const std::vector<std::string> cells = Cells(line);
+    ASSERT_EQ(cells.size(), 3u) << line;
+    const std::regex quoted("`([^`]+)`");
+    for (std::sregex_iterator it(cells[2].begin(), cells[2].end(), quoted), end; it != end;
+         ++it) {
+      documented.push_back(std::string((*it)[1]) + " | " + cells[0]);
+    }
+  }
+  std::vector<std::string> rows;
+  for (const NamedKind &row : kNamedKinds) {
+    rows.push_back(std::string(row.fs_type) + " | " + KindName(row.kind));
+  }
+  ASSERT_FALSE(documented.empty()) << "no kinds table in the README";
+  EXPECT_EQ(Joined(documented), Joined(rows));
 }
 
 }  // namespace

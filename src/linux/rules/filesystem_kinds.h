@@ -1,5 +1,6 @@
-// The filesystem types whose name tells their kind, as rows. A new type is a row here; a new
-// kind is a value of FsKind and a case of DriveTypeOf, which the compiler asks for.
+// The filesystem types whose name tells their kind, as rows. A new type is a row here and a
+// name in the README's kinds table, which a test compares; a new kind is a value of FsKind and
+// a case of DriveTypeOf, which the compiler asks for.
 #pragma once
 
 #include <string_view>
