@@ -277,7 +277,8 @@ Location LocationOf(std::string_view mount_point) {
   if (mount_point.size() < 2) {
     return location;  // "/" is the system disk, the user's first drive
   }
-  // The first match of a family's rows or of every machine's decides for that family.
+  // The first match of a family's rows or of every machine's decides for that family; a row of
+  // every machine's decides for every family not decided yet, so the walk ends there.
   bool decided[kFamilyCount] = {};
   int undecided = kFamilyCount;
   for (std::uint8_t i = LastRowUpTo(mount_point); i != kNoRow && undecided > 0;
@@ -287,9 +288,8 @@ Location LocationOf(std::string_view mount_point) {
       continue;
     }
     for (int family = 0; family < kFamilyCount; ++family) {
-      const bool applies =
-          row.family == Family::kEveryMachine || static_cast<int>(row.family) == family;
-      if (applies && !decided[family]) {
+      if (!decided[family] &&
+          (row.family == Family::kEveryMachine || static_cast<int>(row.family) == family)) {
         decided[family] = true;
         --undecided;
         location.place[family] = row.place;

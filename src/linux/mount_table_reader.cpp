@@ -149,12 +149,11 @@ std::size_t SeparatorAt(const char *line, std::size_t from, std::size_t length) 
 
 }  // namespace
 
-std::string_view UnescapeInPlace(char *text, std::size_t length) {
-  const char *backslash = static_cast<const char *>(std::memchr(text, '\\', length));
-  if (backslash == nullptr) {
-    return std::string_view(text, length);
-  }
-  std::size_t out = backslash - text;
+namespace {
+
+// Decodes text from its first backslash, at offset out, on: the rare part of unescaping, kept
+// apart so that the common one, a search that finds none, stays small enough to inline.
+std::string_view UnescapeFrom(char *text, std::size_t length, std::size_t out) {
   for (std::size_t in = out; in < length; ++out) {
     if (EscapeAt(text, in, length)) {
       text[out] = EscapedChar(text + in);
@@ -164,6 +163,16 @@ std::string_view UnescapeInPlace(char *text, std::size_t length) {
     }
   }
   return std::string_view(text, out);
+}
+
+}  // namespace
+
+std::string_view UnescapeInPlace(char *text, std::size_t length) {
+  const void *backslash = std::memchr(text, '\\', length);
+  return backslash == nullptr
+             ? std::string_view(text, length)
+             : UnescapeFrom(text, length,
+                            static_cast<std::size_t>(static_cast<const char *>(backslash) - text));
 }
 
 bool EscapedEquals(std::string_view escaped, std::string_view plain) {

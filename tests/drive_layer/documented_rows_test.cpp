@@ -301,8 +301,7 @@ TEST(DocumentedRows, TheReadmeKindsTableIsTheRows) {
     const std::vector<std::string> cells = Cells(line);
     ASSERT_EQ(cells.size(), 3u) << line;
     const std::regex quoted("`([^`]+)`");
-    for (std::sregex_iterator it(cells[2].begin(), cells[2].end(), quoted), end; it != end;
-         ++it) {
+    for (std::sregex_iterator it(cells[2].begin(), cells[2].end(), quoted), end; it != end; ++it) {
       documented.push_back(std::string((*it)[1]) + " | " + cells[0]);
     }
   }
