@@ -287,6 +287,12 @@ Location LocationOf(std::string_view mount_point) {
     if (!Matches(row, mount_point)) {
       continue;
     }
+    if (undecided == kFamilyCount && row.family == Family::kEveryMachine) {
+      for (Place &place : location.place) {
+        place = row.place;  // the longest match, and a row of every machine's: it decides all
+      }
+      return location;
+    }
     for (int family = 0; family < kFamilyCount; ++family) {
       if (!decided[family] &&
           (row.family == Family::kEveryMachine || static_cast<int>(row.family) == family)) {
