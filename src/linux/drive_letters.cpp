@@ -434,41 +434,55 @@ MountRole RoleOfTail(const MountEntry &mount, Place place) {
 
 }  // namespace
 
+namespace {
+
+// The role of a line whose head is parsed, at a place: the place alone, or the rest of the line.
+MountRole RoleAtPlace(char *line, std::size_t length, LineEnd end, MountEntry *mount, Place place) {
+  const MountRole head = RoleOfPlace(mount->mount_point, place);
+  if (head == MountRole::kNone || !ParseMountTail(line, length, mount, end)) {
+    return MountRole::kNone;
+  }
+  return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);
+}
+
+}  // namespace
+
 MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
                          Location *location, VolumeScan *scan) {
   if (!ParseMountHead(line, length, mount, end)) {
     return MountRole::kNone;
   }
-  if (scan != nullptr) {
-    NoteLayerHolders(*mount, scan);
-    if (scan->family == Family::kEveryMachine) {
-      scan->family = FamilyMarkedBy(mount->mount_point);
-    }
+  NoteLayerHolders(*mount, scan);
+  if (scan->family == Family::kEveryMachine) {
+    scan->family = FamilyMarkedBy(mount->mount_point);
   }
   // The cheap test first: on a busy table most lines come once every letter is taken, and
   // then only C:'s own mounts still matter.
-  if (scan != nullptr && mount->mount_point != "/" && ScanIsFullFor(*scan, *mount) &&
+  if (mount->mount_point != "/" && ScanIsFullFor(*scan, *mount) &&
       !IsRootPartLocation(mount->mount_point)) {
     return MountRole::kNone;
   }
   *location = LocationOf(mount->mount_point);
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
-  const Family family = scan != nullptr ? scan->family : Family::kEveryMachine;
-  const Place place = location->place[static_cast<int>(family)];
-  const MountRole head = RoleOfPlace(mount->mount_point, place);
-  if (head == MountRole::kNone) {
-    // An overlay at a system location is the system's, and so is what holds its layers.
-    if (scan != nullptr && place == Place::kSystem && IsOverlayLine(line, length, *mount) &&
-        ParseMountTail(line, length, mount, end)) {
-      KeepSystemLayers(*mount, scan);
-    }
+  const Place place = location->place[static_cast<int>(scan->family)];
+  // An overlay at a system location is the system's, and so is what holds its layers.
+  if (place == Place::kSystem && mount->mount_point != "/" && IsOverlayLine(line, length, *mount) &&
+      ParseMountTail(line, length, mount, end)) {
+    KeepSystemLayers(*mount, scan);
     return MountRole::kNone;
   }
-  if (!ParseMountTail(line, length, mount, end)) {
+  return RoleAtPlace(line, length, end, mount, place);
+}
+
+MountRole ParseMountRoleToRecheck(char *line, std::size_t length, LineEnd end, MountEntry *mount,
+                                  Location *location) {
+  if (!ParseMountHead(line, length, mount, end)) {
     return MountRole::kNone;
   }
-  return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);
+  *location = LocationOf(mount->mount_point);
+  return RoleAtPlace(line, length, end, mount,
+                     location->place[static_cast<int>(Family::kEveryMachine)]);
 }
 
 namespace {
@@ -616,7 +630,7 @@ void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLe
                       bool *mounted) {
   MountEntry mount;
   Location location;
-  if (ParseMountRole(line, length, end, &mount, &location, nullptr) == MountRole::kNone) {
+  if (ParseMountRoleToRecheck(line, length, end, &mount, &location) == MountRole::kNone) {
     return;
   }
   const Volume seen = VolumeOfMount(mount);

@@ -133,13 +133,17 @@ struct VolumeScan {
 // Makes scan a new, empty one: its counts, and what the drives' listing fills in.
 void StartScan(VolumeScan *scan);
 
-// Parses one table line, head first, and returns its role, with mount holding what was
-// parsed. With a scan, a line whose volume could take no letter the scan has room for is left
-// at its head (kNone), as most lines of a busy table are; without one (the re-check of an
-// earlier scan), every line that may show a volume is parsed whole.
-// In a scan, a mount that tells the table's family sets the scan's.
+// Parses one table line of a scan, head first, and returns its role, with mount holding what
+// was parsed. A line whose volume could take no letter the scan has room for is left at its
+// head (kNone), as most lines of a busy table are. A mount that tells the table's family sets
+// the scan's, and each mount is noted as a holder of the root's layers below it.
 MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
                          Location *location, VolumeScan *scan);
+
+// The same for the re-check of an earlier scan's letters, which keeps no scan: every line that
+// may show a volume is parsed whole, by the rows for every machine.
+MountRole ParseMountRoleToRecheck(char *line, std::size_t length, LineEnd end, MountEntry *mount,
+                                  Location *location);
 
 // Parses one table line with ParseMountRole and adds what its mount shows to the scan.
 void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan);

@@ -1,5 +1,5 @@
-// A line's role, as the layer gives it when it re-reads a table: through ParseMountRole, the
-// one entry point the program uses too.
+// A line's role, as the layer gives it when it re-reads a table: through
+// ParseMountRoleToRecheck, the entry point the program's re-check uses too.
 #pragma once
 
 #include <string>
@@ -9,5 +9,5 @@
 inline MountRole RoleOfLine(std::string line) {
   MountEntry mount;
   Location location;
-  return ParseMountRole(line.data(), line.size(), LineEnd::kWhole, &mount, &location, nullptr);
+  return ParseMountRoleToRecheck(line.data(), line.size(), LineEnd::kWhole, &mount, &location);
 }
