@@ -17,6 +17,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "mounted filesystem.")
 list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_STRIP_FILES ON)
+# Packages whose bytes follow from what they hold, on any filesystem.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalize_packages.cmake)
 
 set(DRIVE_REPORT_LINUX_ARCH "" CACHE STRING
     "The architecture a static Linux build is for (x86_64, aarch64, armhf); empty for others")

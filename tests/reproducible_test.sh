@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the packages twice from this checkout's last commit: in two clones at different
-# paths, some seconds apart, the second as another user, with another umask and time zone.
-# The two sets must be the same bytes, file for file, as their SHA256SUMS say; where they are
-# not, diffoscope shows where. Needs root, to build as another user.
+# paths, some seconds apart, the second as another user, with another umask and time zone, and
+# on another kind of filesystem (the first beside this checkout, the second on a tmpfs), which
+# lists a folder's files in another order. The two sets must be the same bytes, file for file,
+# as their SHA256SUMS say; where they are not, diffoscope shows where. When this checkout is
+# that commit, unchanged, the packages scripts/package made in it (build/packages) must be the
+# same bytes too. Needs root, to build as another user and to mount the tmpfs.
 # Once a commit has passed, its SHA256SUMS is kept in the cache, and a later run for the same
 # unchanged commit outside CI compares this checkout's packages with them instead of building
 # twice more: still packages built at another time and path against the proven ones. In CI
@@ -31,9 +34,12 @@ if [ "${CI:-}" != true ] && [ -n "$here_sums" ] && [ -f "$proven" ]; then
   finish "reproducible packages"
 fi
 
-work=$(mktemp -d /tmp/reproducible.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+mkdir -p "$repo/build"
+work=$(mktemp -d "$repo/build/reproducible.XXXXXX")
+trap 'umount "$work/second" 2>/dev/null; rm -rf "$work"' EXIT
 chmod 755 "$work"
+mkdir -p "$work/second"
+must mount -t tmpfs -o mode=755 reproducible "$work/second"
 first=$work/first
 second=$work/second/at/a/longer/path
 for clone in "$first" "$second"; do
@@ -60,17 +66,20 @@ check "SHA256SUMS lists the eight packages" 8 "$(grep -c . <<<"$sums")"
 check "the second build gives the same bytes" "$sums" "$(cat "$second/build/packages/SHA256SUMS")"
 check "SHA256SUMS says what the packages hold" "" \
   "$(cd "$first/build/packages" && sha256sum --quiet -c SHA256SUMS 2>&1)"
-while read -r _ name; do
-  if ! cmp -s "$first/build/packages/$name" "$second/build/packages/$name"; then
-    echo "  $name differs:"
-    if command -v diffoscope >/dev/null; then
-      diffoscope "$first/build/packages/$name" "$second/build/packages/$name" | head -n 40 |
-        sed 's/^/    /'
-    else
-      cmp -l "$first/build/packages/$name" "$second/build/packages/$name" | head -n 10 |
-        sed 's/^/    /'
-    fi
+[ -z "$here_sums" ] || check "this checkout's packages are the same bytes" "$sums" "$here_sums"
+# show_difference A B: where two packages of one name differ, if they do.
+show_difference() {
+  cmp -s "$1" "$2" && return
+  echo "  $(basename "$1") differs:"
+  if command -v diffoscope >/dev/null; then
+    diffoscope "$1" "$2" | head -n 40 | sed 's/^/    /'
+  else
+    cmp -l "$1" "$2" | head -n 10 | sed 's/^/    /'
   fi
+}
+while read -r _ name; do
+  show_difference "$first/build/packages/$name" "$second/build/packages/$name"
+  [ -z "$here_sums" ] || show_difference "$first/build/packages/$name" "$repo/build/packages/$name"
 done <<<"$sums"
 
 if [ "$failures" -eq 0 ]; then
