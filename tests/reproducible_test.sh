@@ -24,8 +24,10 @@ commit=$(git -C "$repo" rev-parse HEAD)
 home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
 proven=${DRIVE_REPORT_CACHE:-${XDG_CACHE_HOME:-$home/.cache}/drive-report}/reproducible/$commit
 here_sums=
-# This checkout's own packages are the commit's when nothing tracked or untracked differs.
-if [ -z "$(git -C "$repo" status --porcelain)" ] && [ -f "$repo/build/packages/SHA256SUMS" ]; then
+# This checkout's own packages are the commit's when they were made from it, with nothing
+# tracked or untracked changed then or since.
+if [ -z "$(git -C "$repo" status --porcelain)" ] && [ -f "$repo/build/packages/SHA256SUMS" ] &&
+  [ "$(cat "$repo/build/packages/COMMIT" 2>/dev/null)" = "$commit" ]; then
   here_sums=$(cat "$repo/build/packages/SHA256SUMS")
 fi
 if [ "${CI:-}" != true ] && [ -n "$here_sums" ] && [ -f "$proven" ]; then
