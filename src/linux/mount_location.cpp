@@ -113,8 +113,8 @@ bool ShapeFrom(std::string_view path, std::size_t at, const MachineryShape &shap
 }
 
 // The rows are searched by a key of their first 16 bytes, most significant first and padded
-// with zeros (no path holds a NUL byte), so that most comparisons are two integer ones: the
-// search costs as little as a switch on the first byte would, and needs no table kept by hand.
+// with zeros (no path holds a NUL byte), so that most comparisons are one or two of integers,
+// among the few rows of the mount point's first letter.
 struct PathKey {
   std::uint64_t high;
   std::uint64_t low;
@@ -177,7 +177,8 @@ bool SortsBefore(std::string_view path, const PathKey &key, std::size_t i) {
   if (key.low != row.low) {
     return key.low < row.low;
   }
-  // The same first 16 bytes: a row no longer is the path's start, and sorts at or before it.
+  // The same first 16 bytes: a row of 16 bytes or fewer is then the path's own start, which
+  // sorts at or before it; a longer one is compared on.
   const std::string_view row_path = kLocationRules[i].path;
   return row_path.size() > kKeyBytes &&
          std::string_view(path.data() + kKeyBytes, path.size() - kKeyBytes) <
@@ -215,15 +216,16 @@ static_assert(RowsAreAbsolute(), "every row is a path below \"/\"");
 // The index of the last row that sorts at or before path, or kNoRow: the first row of the chain
 // of parents that holds every row that may match path, the longest first.
 std::uint8_t LastRowUpTo(std::string_view path) {
-  std::size_t begin = 0;
+  std::size_t first = 0;
   std::size_t end = kRowCount;
   if (path.size() >= 2 && path[0] == '/') {
     const auto c = static_cast<unsigned char>(path[1]);
-    begin = kFirstRowOf.of[c];
+    first = kFirstRowOf.of[c];
     end = kFirstRowOf.of[c + 1];
   }
   const PathKey key = KeyOf(path);
-  std::size_t count = end - begin;
+  std::size_t begin = first;
+  std::size_t count = end - first;
   while (count > 0) {
     const std::size_t half = count / 2;
     if (SortsBefore(path, key, begin + half)) {
@@ -233,7 +235,8 @@ std::uint8_t LastRowUpTo(std::string_view path) {
       count -= half + 1;
     }
   }
-  return begin > 0 ? static_cast<std::uint8_t>(begin - 1) : kNoRow;
+  // Before every row of its first letter, none matches: the rows before have another.
+  return begin > first ? static_cast<std::uint8_t>(begin - 1) : kNoRow;
 }
 
 // The rows whose mounts are C:'s own parts, picked from the table once, when the program is
