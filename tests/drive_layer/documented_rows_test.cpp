@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kind_name.h"
 #include "rules/filesystem_kinds.h"
 #include "rules/locations.h"
 
@@ -257,31 +258,6 @@ TEST(DocumentedRows, TheManualPageNamesTheRows) {
     rows.emplace(marker.mount_point);
   }
   EXPECT_EQ(Joined({named.begin(), named.end()}), Joined({rows.begin(), rows.end()}));
-}
-
-// The README's name for a kind, in its kinds table's first column.
-const char *KindName(FsKind kind) {
-  switch (kind) {
-    case FsKind::kPseudo:
-      return "kernel";
-    case FsKind::kNetwork:
-      return "network";
-    case FsKind::kDisc:
-      return "disc";
-    case FsKind::kMemory:
-      return "memory";
-    case FsKind::kLocal:
-      return "local";
-    case FsKind::kDisk:
-      return "disk";
-    case FsKind::kAutomount:
-      return "automount";
-    case FsKind::kPortable:
-      return "portable";
-    case FsKind::kUnknown:
-      return "unknown";
-  }
-  return "?";
 }
 
 TEST(DocumentedRows, TheReadmeKindsTableIsTheRows) {

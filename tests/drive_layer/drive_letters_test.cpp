@@ -1,6 +1,7 @@
 // Which mounts of a table become volumes, and the letters they get.
 #include "drive_letters.h"
 
+#include "kind_name.h"
 #include "mount_location.h"
 #include "role_of_line.h"
 
@@ -10,30 +11,6 @@
 #include <vector>
 
 namespace {
-
-const char *KindName(FsKind kind) {
-  switch (kind) {
-    case FsKind::kPseudo:
-      return "pseudo";
-    case FsKind::kNetwork:
-      return "network";
-    case FsKind::kDisc:
-      return "disc";
-    case FsKind::kMemory:
-      return "memory";
-    case FsKind::kLocal:
-      return "local";
-    case FsKind::kDisk:
-      return "disk";
-    case FsKind::kAutomount:
-      return "automount";
-    case FsKind::kPortable:
-      return "portable";
-    case FsKind::kUnknown:
-      return "unknown";
-  }
-  return "?";
-}
 
 // The letters a table gives, as "C 254:0 unknown, D 0:30 memory", with these drives listed.
 std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &drives = {}) {
