@@ -71,36 +71,32 @@ inline unsigned DigitsOfWord(std::uint64_t word, std::uint64_t *value) {
   return count;
 }
 
-// Reads a decimal number of at most 32 bits at offset at, digits alone as the kernel writes its
-// numbers, and the byte after it, which must be stop: a space, or the colon inside a device
-// number. Returns the offset past that byte, or 0 when there is no such number.
+// Reads a decimal number at offset at, as ParseDecimal reads one, and the byte after it, which
+// must be stop: a space, or the colon inside a device number. Returns the offset past that
+// byte, or 0 when there is no such number. Up to seven digits, the common case, are read eight
+// bytes at a time; longer numbers, and numbers near the line's end, through ParseDecimal.
 inline std::size_t NumberAt(const char *line, std::size_t at, std::size_t length, char stop,
                             unsigned *value) {
-  constexpr std::size_t kMaxDigits = 10;
-  const std::size_t start = at;
-  std::uint64_t number = 0;
-  if (length - start >= 8) {
-    const unsigned count = DigitsOfWord(LittleEndianWord(line + start), &number);
+  if (length - at >= 8) {
+    std::uint64_t number = 0;
+    const unsigned count = DigitsOfWord(LittleEndianWord(line + at), &number);
     if (count < 8) {
-      // Fewer than eight digits, and their stop within the eight bytes read.
-      if (count == 0 || line[start + count] != stop) {
+      // The digits' stop lies within the eight bytes read.
+      if (count == 0 || line[at + count] != stop) {
         return 0;
       }
       *value = static_cast<unsigned>(number);
-      return start + count + 1;
+      return at + count + 1;
     }
-    at += 8;
   }
-  // Past eight digits, and near the line's end, a byte at a time.
-  const std::size_t limit = length - start < kMaxDigits ? length : start + kMaxDigits;
-  for (; at < limit && line[at] >= '0' && line[at] <= '9'; ++at) {
-    number = number * 10 + static_cast<unsigned>(line[at] - '0');
-  }
-  if (at == start || at >= length || line[at] != stop || number > 0xFFFFFFFFu) {
+  // The stop within the longest number ParseDecimal takes, and one byte more.
+  const std::size_t limit = length - at <= kLongestDecimal ? length : at + kLongestDecimal + 1;
+  const void *found = std::memchr(line + at, stop, limit - at);
+  if (found == nullptr) {
     return 0;
   }
-  *value = static_cast<unsigned>(number);
-  return at + 1;
+  const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(found) - line);
+  return ParseDecimal(std::string_view(line + at, end - at), value) ? end + 1 : 0;
 }
 
 enum class Escaped { kNo, kYes };
@@ -146,10 +142,6 @@ std::size_t SeparatorAt(const char *line, std::size_t from, std::size_t length) 
   }
   return length;
 }
-
-}  // namespace
-
-namespace {
 
 // Decodes text from its first backslash, at offset out, on: the rare part of unescaping, kept
 // apart so that the common one, a search that finds none, stays small enough to inline.

@@ -10,9 +10,12 @@ constexpr bool StartsWith(std::string_view text, std::string_view prefix) {
          std::char_traits<char>::compare(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// The digits of the longest decimal number of 32 bits.
+constexpr std::size_t kLongestDecimal = 10;
+
 // A decimal number of at most 32 bits, digits alone, as the kernel writes its numbers.
 inline bool ParseDecimal(std::string_view text, unsigned *value) {
-  if (text.empty() || text.size() > 10) {
+  if (text.empty() || text.size() > kLongestDecimal) {
     return false;
   }
   unsigned long long number = 0;
