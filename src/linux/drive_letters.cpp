@@ -407,12 +407,20 @@ MountRole RoleOfPlace(std::string_view mount_point, Place place) {
 }
 
 // Whether every letter a mount could take is taken, so that the rest of its line cannot
-// matter: unless it is mounted over an automount point, whose letter it takes.
-bool ScanIsFullFor(const VolumeScan &scan, const MountEntry &head) {
+// matter: unless it is mounted over an automount point, whose letter it takes. A floppy's mount
+// (told by its major, read only when that decides) could take A: or B:, any other D: to Z:.
+bool ScanIsFullFor(const char *line, std::size_t length, const MountEntry &head,
+                   const VolumeScan &scan) {
   // With a root of layers, a volume may still make room: see AddMountToScan.
-  const bool full = head.major == kFloppyMajor
-                        ? scan.floppy_count == kFloppyLetterCount
-                        : scan.other_count == kOtherCapacity && scan.root_layer_count == 0;
+  const bool others_full = scan.other_count == kOtherCapacity && scan.root_layer_count == 0;
+  const bool floppies_full = scan.floppy_count == kFloppyLetterCount;
+  bool full = others_full;
+  if (others_full != floppies_full) {
+    unsigned major = 0;
+    // A major that is no number makes the line none of the table's: nothing to take.
+    full = !ReadMountMajor(line, length, head, &major) ||
+           (major == kFloppyMajor ? floppies_full : others_full);
+  }
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
@@ -452,24 +460,39 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
   if (!ParseMountHead(line, length, mount, end)) {
     return MountRole::kNone;
   }
-  NoteLayerHolders(*mount, scan);
-  if (scan->family == Family::kEveryMachine) {
-    scan->family = FamilyMarkedBy(mount->mount_point);
+  const std::string_view point = mount->mount_point;
+  // A line the scan notes whatever its role has its numbers read first: one that may hold the
+  // root's layers or stand over an automount point, or that tells the table's family.
+  const Family family =
+      scan->family != Family::kEveryMachine ? scan->family : FamilyMarkedBy(point);
+  const bool noted =
+      scan->root_layer_count > 0 || scan->automount_count > 0 || family != scan->family;
+  if (noted) {
+    if (!ReadMountNumbers(line, length, mount)) {
+      return MountRole::kNone;
+    }
+    NoteLayerHolders(*mount, scan);
+    scan->family = family;
   }
-  // The cheap test first: on a busy table most lines come once every letter is taken, and
-  // then only C:'s own mounts still matter.
-  if (mount->mount_point != "/" && ScanIsFullFor(*scan, *mount) &&
-      !IsRootPartLocation(mount->mount_point)) {
+  // Any other line is read only as far as it matters: on a busy table most lines come once
+  // every letter is taken, or lie at the system's locations, and their mount points say so.
+  if (point != "/" && ScanIsFullFor(line, length, *mount, *scan) && !IsRootPartLocation(point)) {
     return MountRole::kNone;
   }
-  *location = LocationOf(mount->mount_point);
+  *location = LocationOf(point);
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
   // An overlay at a system location is the system's, and so is what holds its layers.
-  if (place == Place::kSystem && mount->mount_point != "/" && IsOverlayLine(line, length, *mount) &&
-      ParseMountTail(line, length, mount, end)) {
-    KeepSystemLayers(*mount, scan);
+  if (place == Place::kSystem && point != "/" && IsOverlayLine(line, length, *mount)) {
+    if ((noted || ReadMountNumbers(line, length, mount)) &&
+        ParseMountTail(line, length, mount, end)) {
+      KeepSystemLayers(*mount, scan);
+    }
+    return MountRole::kNone;
+  }
+  if (RoleOfPlace(point, place) == MountRole::kNone ||
+      (!noted && !ReadMountNumbers(line, length, mount))) {
     return MountRole::kNone;
   }
   return RoleAtPlace(line, length, end, mount, place);
@@ -477,7 +500,7 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
 
 MountRole ParseMountRoleToRecheck(char *line, std::size_t length, LineEnd end, MountEntry *mount,
                                   Location *location) {
-  if (!ParseMountHead(line, length, mount, end)) {
+  if (!ParseMountHead(line, length, mount, end) || !ReadMountNumbers(line, length, mount)) {
     return MountRole::kNone;
   }
   *location = LocationOf(mount->mount_point);

@@ -27,20 +27,24 @@ bool InTree(std::string_view path, std::string_view folder) {
          StartsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-bool Matches(const LocationRule &rule, std::string_view mount_point) {
+// Whether a mount point that starts with the rule's path is one the rule reaches.
+bool Reaches(const LocationRule &rule, std::string_view mount_point) {
+  const std::size_t length = rule.path.size();
   switch (rule.reach) {
     case Reach::kFolder:
-      return mount_point == rule.path;
+      return mount_point.size() == length;
     case Reach::kTree:
-      return InTree(mount_point, rule.path);
+      return mount_point.size() == length || mount_point[length] == '/';
     case Reach::kPrefix:
-      return StartsWith(mount_point, rule.path);
+      return true;
     case Reach::kChild:
-      return StartsWith(mount_point, rule.path) &&
-             std::memchr(mount_point.data() + rule.path.size(), '/',
-                         mount_point.size() - rule.path.size()) == nullptr;
+      return std::memchr(mount_point.data() + length, '/', mount_point.size() - length) == nullptr;
   }
   return false;
+}
+
+bool Matches(const LocationRule &rule, std::string_view mount_point) {
+  return StartsWith(mount_point, rule.path) && Reaches(rule, mount_point);
 }
 
 bool IsHexDigit(char c) {
@@ -130,14 +134,22 @@ constexpr std::uint64_t BigEndianWord(const char *bytes) {
          byte(6, 8) | byte(7, 0);
 }
 
+// A row's key, when the program is built.
 constexpr PathKey KeyOf(std::string_view path) {
+  char padded[kKeyBytes] = {};
+  for (std::size_t i = 0; i < path.size() && i < kKeyBytes; ++i) {
+    padded[i] = path[i];
+  }
+  return PathKey{BigEndianWord(padded), BigEndianWord(padded + 8)};
+}
+
+// A mount point's key, as the program runs: most are long enough to be read in place.
+PathKey KeyOfMountPoint(std::string_view path) {
   if (path.size() >= kKeyBytes) {
     return PathKey{BigEndianWord(path.data()), BigEndianWord(path.data() + 8)};
   }
   char padded[kKeyBytes] = {};
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    padded[i] = path[i];
-  }
+  std::memcpy(padded, path.data(), path.size());
   return PathKey{BigEndianWord(padded), BigEndianWord(padded + 8)};
 }
 
@@ -148,18 +160,30 @@ constexpr std::size_t kRowCount = std::size(kLocationRules);
 constexpr std::uint8_t kNoRow = 0xFF;
 static_assert(kRowCount < kNoRow, "a row's index must fit its parent's field");
 
+// Each row's key (its halves apart, so that the search's steps index them directly), the mask
+// of the bytes its path fills in a key, and its parent.
 struct RowIndex {
-  PathKey keys[kRowCount];
+  std::uint64_t highs[kRowCount];
+  std::uint64_t lows[kRowCount];
+  PathKey masks[kRowCount];
   std::uint8_t parents[kRowCount];
 };
 
 constexpr RowIndex kRowIndex = [] {
   RowIndex index{};
   for (std::size_t i = 0; i < kRowCount; ++i) {
-    index.keys[i] = KeyOf(kLocationRules[i].path);
+    const std::string_view path = kLocationRules[i].path;
+    const PathKey key = KeyOf(path);
+    index.highs[i] = key.high;
+    index.lows[i] = key.low;
+    char filled[kKeyBytes] = {};
+    for (std::size_t b = 0; b < path.size() && b < kKeyBytes; ++b) {
+      filled[b] = '\xFF';
+    }
+    index.masks[i] = PathKey{BigEndianWord(filled), BigEndianWord(filled + 8)};
     index.parents[i] = kNoRow;
     for (std::size_t j = i; j-- > 0;) {
-      if (StartsWith(kLocationRules[i].path, kLocationRules[j].path)) {
+      if (StartsWith(path, kLocationRules[j].path)) {
         index.parents[i] = static_cast<std::uint8_t>(j);
         break;
       }
@@ -168,21 +192,31 @@ constexpr RowIndex kRowIndex = [] {
   return index;
 }();
 
-// Whether path sorts before row i.
-bool SortsBefore(std::string_view path, const PathKey &key, std::size_t i) {
-  const PathKey &row = kRowIndex.keys[i];
-  if (key.high != row.high) {
-    return key.high < row.high;
-  }
-  if (key.low != row.low) {
-    return key.low < row.low;
-  }
-  // The same first 16 bytes: a row of 16 bytes or fewer is then the path's own start, which
-  // sorts at or before it; a longer one is compared on.
-  const std::string_view row_path = kLocationRules[i].path;
-  return row_path.size() > kKeyBytes &&
-         std::string_view(path.data() + kKeyBytes, path.size() - kKeyBytes) <
-             std::string_view(row_path.data() + kKeyBytes, row_path.size() - kKeyBytes);
+// Whether row i's key is at or before the path's: the row then sorts at or before the path,
+// unless the two share their first 16 bytes and the row is longer (see LastRowUpTo).
+bool KeyAtOrBefore(std::size_t i, const PathKey &key) {
+  const std::uint64_t high = kRowIndex.highs[i];
+  return high < key.high || (high == key.high && kRowIndex.lows[i] <= key.low);
+}
+
+bool SameKey(std::size_t i, const PathKey &key) {
+  return kRowIndex.highs[i] == key.high && kRowIndex.lows[i] == key.low;
+}
+
+// What follows the first 16 bytes of a path, which its key does not hold.
+std::string_view PastKey(std::string_view path) {
+  return path.size() > kKeyBytes
+             ? std::string_view(path.data() + kKeyBytes, path.size() - kKeyBytes)
+             : std::string_view();
+}
+
+// Whether the path whose key is key starts with row i's path: compared within the key, where a
+// path shorter than the row differs (no path holds a NUL byte), and past it for a longer row.
+bool StartsWithRow(std::string_view path, const PathKey &key, std::size_t i) {
+  const PathKey &mask = kRowIndex.masks[i];
+  return (key.high & mask.high) == kRowIndex.highs[i] &&
+         (key.low & mask.low) == kRowIndex.lows[i] &&
+         StartsWith(PastKey(path), PastKey(kLocationRules[i].path));
 }
 
 // Where the rows whose path's second byte (its first name's first) is each byte value start:
@@ -215,7 +249,7 @@ static_assert(RowsAreAbsolute(), "every row is a path below \"/\"");
 
 // The index of the last row that sorts at or before path, or kNoRow: the first row of the chain
 // of parents that holds every row that may match path, the longest first.
-std::uint8_t LastRowUpTo(std::string_view path) {
+std::uint8_t LastRowUpTo(std::string_view path, const PathKey &key) {
   std::size_t first = 0;
   std::size_t end = kRowCount;
   if (path.size() >= 2 && path[0] == '/') {
@@ -223,20 +257,25 @@ std::uint8_t LastRowUpTo(std::string_view path) {
     first = kFirstRowOf.of[c];
     end = kFirstRowOf.of[c + 1];
   }
-  const PathKey key = KeyOf(path);
-  std::size_t begin = first;
-  std::size_t count = end - first;
-  while (count > 0) {
-    const std::size_t half = count / 2;
-    if (SortsBefore(path, key, begin + half)) {
-      count = half;
-    } else {
-      begin += half + 1;
-      count -= half + 1;
-    }
+  if (first == end) {
+    return kNoRow;  // no row has the path's first letter
   }
-  // Before every row of its first letter, none matches: the rows before have another.
-  return begin > first ? static_cast<std::uint8_t>(begin - 1) : kNoRow;
+  // Halve the rows, keeping the half whose first row's key is at or before the path's, until
+  // one is left: the same steps whatever the keys, and no branch to guess.
+  std::size_t base = first;
+  for (std::size_t count = end - first; count > 1;) {
+    const std::size_t half = count / 2;
+    base = KeyAtOrBefore(base + half, key) ? base + half : base;
+    count -= half;
+  }
+  // Rows longer than 16 bytes that share the path's first 16 may still sort after it.
+  while (SameKey(base, key) && PastKey(path) < PastKey(kLocationRules[base].path)) {
+    if (base == first) {
+      return kNoRow;
+    }
+    --base;
+  }
+  return KeyAtOrBefore(base, key) ? static_cast<std::uint8_t>(base) : kNoRow;
 }
 
 // The rows whose mounts are C:'s own parts, picked from the table once, when the program is
@@ -284,10 +323,11 @@ Location LocationOf(std::string_view mount_point) {
   // every machine's decides for every family not decided yet, so the walk ends there.
   bool decided[kFamilyCount] = {};
   int undecided = kFamilyCount;
-  for (std::uint8_t i = LastRowUpTo(mount_point); i != kNoRow && undecided > 0;
+  const PathKey key = KeyOfMountPoint(mount_point);
+  for (std::uint8_t i = LastRowUpTo(mount_point, key); i != kNoRow && undecided > 0;
        i = kRowIndex.parents[i]) {
     const LocationRule &row = kLocationRules[i];
-    if (!Matches(row, mount_point)) {
+    if (!StartsWithRow(mount_point, key, i) || !Reaches(row, mount_point)) {
       continue;
     }
     if (undecided == kFamilyCount && row.family == Family::kEveryMachine) {
@@ -325,7 +365,8 @@ Family FamilyMarkedBy(std::string_view mount_point) {
 }
 
 bool IsViewOf(Family family, std::string_view view_point, std::string_view backing_point) {
-  for (std::uint8_t i = LastRowUpTo(view_point); i != kNoRow; i = kRowIndex.parents[i]) {
+  const PathKey key = KeyOfMountPoint(view_point);
+  for (std::uint8_t i = LastRowUpTo(view_point, key); i != kNoRow; i = kRowIndex.parents[i]) {
     const LocationRule &row = kLocationRules[i];
     if (row.family != family || !Matches(row, view_point)) {
       continue;

@@ -49,10 +49,45 @@ std::uint64_t LittleEndianWord(const char *bytes) {
   return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
 }
 
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+
+// The lanes of a word that hold a space, each marked by its top bit: exact in every lane, as no
+// lane's sum carries into the next.
+inline std::uint64_t SpaceLanes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+  const std::uint64_t zeroed = word ^ (' ' * kEachByte);  // a space's lane is now 0
+  return ~(((zeroed & kLow7) + kLow7) | zeroed | kLow7);
+}
+
+// Where the first three spaces of a line stand, which end the head's numbers, found eight
+// bytes at a time; false when the line has fewer. A line's numbers take a few bytes each, so
+// this is two or three words on most lines.
+bool FindNumberFields(const char *line, std::size_t length, std::size_t (&spaces)[3]) {
+  int found = 0;
+  std::size_t at = 0;
+  for (; length - at >= 8; at += 8) {
+    for (std::uint64_t lanes = SpaceLanes(LittleEndianWord(line + at)); lanes != 0;
+         lanes &= lanes - 1) {
+      spaces[found++] = at + static_cast<unsigned>(__builtin_ctzll(lanes)) / 8;
+      if (found == 3) {
+        return true;
+      }
+    }
+  }
+  for (; at < length; ++at) {
+    if (line[at] == ' ') {
+      spaces[found++] = at;
+      if (found == 3) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // How many of eight bytes, from the first, are decimal digits, and their value. Each byte is
 // handled as a lane of one 64-bit number: the head's numbers are read eight bytes at a time.
 inline unsigned DigitsOfWord(std::uint64_t word, std::uint64_t *value) {
-  constexpr std::uint64_t kEachByte = 0x0101010101010101;
   const std::uint64_t digits = word - '0' * kEachByte;
   // A lane's top bit is set when its byte is below '0' (it borrowed) or above '9'. A borrow or
   // carry only reaches later lanes, past the first byte that is no digit.
@@ -113,18 +148,6 @@ bool NextText(Cursor *cursor, Escaped escaped, std::string_view *text) {
   return true;
 }
 
-// The root field: most mounts show their filesystem's own root, "/", which needs no search.
-bool NextRoot(Cursor *cursor, std::string_view *root) {
-  const std::size_t at = cursor->next;
-  if (!cursor->done && cursor->length - at >= 2 && cursor->line[at] == '/' &&
-      cursor->line[at + 1] == ' ') {
-    *root = std::string_view(cursor->line + at, 1);
-    cursor->next = at + 2;
-    return true;
-  }
-  return NextText(cursor, Escaped::kYes, root);
-}
-
 // Where the lone "-" that ends the optional fields stands, searching from offset from (which a
 // space precedes), or length when there is none: the kernel's optional fields are tags such as
 // "shared:1" with no dash of their own, so this is one search on most lines.
@@ -157,14 +180,26 @@ std::string_view UnescapeFrom(char *text, std::size_t length, std::size_t out) {
   return std::string_view(text, out);
 }
 
-}  // namespace
-
-std::string_view UnescapeInPlace(char *text, std::size_t length) {
+// Decodes text in place: one search on the common text that holds no escape.
+inline std::string_view Unescape(char *text, std::size_t length) {
   const void *backslash = std::memchr(text, '\\', length);
   return backslash == nullptr
              ? std::string_view(text, length)
              : UnescapeFrom(text, length,
                             static_cast<std::size_t>(static_cast<const char *>(backslash) - text));
+}
+
+// Where the field at offset at ends: at the space after it, or at the line's end.
+inline std::size_t FieldEnd(const char *line, std::size_t at, std::size_t length) {
+  const void *space = std::memchr(line + at, ' ', length - at);
+  return space != nullptr ? static_cast<std::size_t>(static_cast<const char *>(space) - line)
+                          : length;
+}
+
+}  // namespace
+
+std::string_view UnescapeInPlace(char *text, std::size_t length) {
+  return Unescape(text, length);
 }
 
 bool EscapedEquals(std::string_view escaped, std::string_view plain) {
@@ -203,23 +238,49 @@ std::size_t ParsedLength(const char *line, std::size_t length, LineEnd end) {
 
 bool ParseMountHead(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
   const std::size_t parsed = ParsedLength(line, length, end);
+  std::size_t spaces[3];
+  if (!FindNumberFields(line, parsed, spaces)) {
+    return false;
+  }
+  entry->device_start = spaces[1] + 1;
+  std::size_t at = entry->root_start = spaces[2] + 1;
+  // (4) root: most mounts show their filesystem's own root, "/", which needs no search.
+  if (parsed - at >= 2 && line[at] == '/' && line[at + 1] == ' ') {
+    entry->root = std::string_view(line + at, 1);
+    at += 2;
+  } else {
+    const std::size_t root_end = FieldEnd(line, at, parsed);
+    if (root_end == parsed) {
+      return false;
+    }
+    entry->root = Unescape(line + at, root_end - at);
+    at = root_end + 1;
+  }
+  // (5) mount point
+  const std::size_t point_end = FieldEnd(line, at, parsed);
+  entry->mount_point = Unescape(line + at, point_end - at);
+  entry->tail_start = point_end < parsed ? point_end + 1 : parsed;
+  return true;
+}
+
+bool ReadMountNumbers(const char *line, std::size_t length, MountEntry *entry) {
   unsigned mount_id = 0;
   unsigned parent_id = 0;
-  std::size_t at = NumberAt(line, 0, parsed, ' ', &mount_id);
-  at = at != 0 ? NumberAt(line, at, parsed, ' ', &parent_id) : 0;
-  at = at != 0 ? NumberAt(line, at, parsed, ':', &entry->major) : 0;
-  at = at != 0 ? NumberAt(line, at, parsed, ' ', &entry->minor) : 0;
-  if (at == 0) {
+  std::size_t at = NumberAt(line, 0, length, ' ', &mount_id);
+  at = at != 0 ? NumberAt(line, at, length, ' ', &parent_id) : 0;
+  at = at != 0 ? NumberAt(line, at, length, ':', &entry->major) : 0;
+  at = at != 0 ? NumberAt(line, at, length, ' ', &entry->minor) : 0;
+  // The fields hold digits and one colon, so their stops are the head's first three spaces.
+  if (at != entry->root_start) {
     return false;
   }
   entry->mount_id = mount_id;
   entry->parent_id = parent_id;
-  Cursor cursor{line, at, parsed, false};
-  if (!NextRoot(&cursor, &entry->root) || !NextText(&cursor, Escaped::kYes, &entry->mount_point)) {
-    return false;
-  }
-  entry->tail_start = cursor.done ? cursor.length : cursor.next;
   return true;
+}
+
+bool ReadMountMajor(const char *line, std::size_t length, const MountEntry &head, unsigned *major) {
+  return NumberAt(line, head.device_start, length, ':', major) != 0;
 }
 
 std::size_t FilesystemFieldsStart(const char *line, std::size_t length, const MountEntry &head) {
@@ -255,7 +316,8 @@ bool ParseMountTail(char *line, std::size_t length, MountEntry *entry, LineEnd e
 }
 
 bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
-  return ParseMountHead(line, length, entry, end) && ParseMountTail(line, length, entry, end);
+  return ParseMountHead(line, length, entry, end) && ReadMountNumbers(line, length, entry) &&
+         ParseMountTail(line, length, entry, end);
 }
 
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {

@@ -9,6 +9,7 @@ constexpr std::size_t kMountLineSize = 1 << 16;
 
 // One line of the table. The views point into the line that was parsed.
 struct MountEntry {
+  // The head's numbers, read by ReadMountNumbers: ParseMountHead only finds their fields.
   unsigned long mount_id;
   unsigned long parent_id;
   unsigned major;  // the filesystem's device number; major 0 is a device-less filesystem
@@ -20,7 +21,9 @@ struct MountEntry {
   std::string_view fs_type;
   std::string_view source;         // whatever the mounter gave: a device path, a share, any text
   std::string_view super_options;  // per-filesystem options, still escaped
-  std::size_t tail_start = 0;      // where the fields after the mount point begin in the line
+  std::size_t device_start = 0;    // where the device number's field begins in the line
+  std::size_t root_start = 0;      // where the root's field begins, after the numbers' fields
+  std::size_t tail_start = 0;      // where the fields after the mount point begin
 };
 
 // How a line handed to the parser ends.
@@ -36,11 +39,16 @@ enum class LineEnd {
 bool ParseMountLine(char *line, std::size_t length, MountEntry *entry,
                     LineEnd end = LineEnd::kWhole);
 
-// The same in two steps, for callers that can often decide from the first fields alone: the
-// head is the fields up to the mount point, the tail the rest. Parsing the tail needs the
-// entry its head was parsed into.
+// The same in steps, for callers that can often decide from the mount point alone: the head is
+// the fields up to the mount point, whose numbers ParseMountHead finds but does not read; the
+// tail is the rest. Reading the numbers or the tail needs the entry the head was parsed into.
+// ReadMountNumbers is false when the numbers are not the table's form, which makes the line
+// none of the table's; ReadMountMajor reads the device number's major alone, for a caller that
+// needs nothing else yet.
 bool ParseMountHead(char *line, std::size_t length, MountEntry *entry,
                     LineEnd end = LineEnd::kWhole);
+bool ReadMountNumbers(const char *line, std::size_t length, MountEntry *entry);
+bool ReadMountMajor(const char *line, std::size_t length, const MountEntry &head, unsigned *major);
 bool ParseMountTail(char *line, std::size_t length, MountEntry *entry,
                     LineEnd end = LineEnd::kWhole);
 

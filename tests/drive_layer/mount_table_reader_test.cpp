@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Numbers are read several digits at a time: every length up to the ten digits of 32 bits, in
 // each numeric field, and near the line's end where fewer bytes are left than are read at once.
-TEST(ParseMountHead, ReadsNumbersOfEveryLength) {
+TEST(ReadMountNumbers, ReadsNumbersOfEveryLength) {
   const std::string digits = "4294967295";
   for (std::size_t length = 1; length <= digits.size(); ++length) {
     const std::string number = digits.substr(0, length);
@@ -119,8 +119,12 @@ TEST(ParseMountHead, ReadsNumbersOfEveryLength) {
             fields[0] + " " + fields[1] + " " + fields[2] + ":" + fields[3] + end.rest;
         MountEntry entry{};
         ASSERT_TRUE(ParseMountHead(line.data(), line.size(), &entry)) << line;
+        ASSERT_TRUE(ReadMountNumbers(line.data(), line.size(), &entry)) << line;
         const unsigned long read[4] = {entry.mount_id, entry.parent_id, entry.major, entry.minor};
         EXPECT_EQ(read[field], value) << line;
+        unsigned major = 0;
+        ASSERT_TRUE(ReadMountMajor(line.data(), line.size(), entry, &major)) << line;
+        EXPECT_EQ(major, entry.major) << line;
         EXPECT_EQ(entry.mount_point, end.mount_point) << line;
       }
       // A byte that ends the digits but is not the field's separator, and one digit more (too
@@ -132,7 +136,9 @@ TEST(ParseMountHead, ReadsNumbersOfEveryLength) {
         MountEntry entry{};
         const bool a_number = wrong.find_first_not_of("0123456789") == std::string::npos &&
                               wrong.size() <= digits.size() && std::stoull(wrong) <= 0xFFFFFFFFu;
-        EXPECT_EQ(ParseMountHead(line.data(), line.size(), &entry), a_number) << line;
+        // The head finds the fields whatever they hold; reading the numbers tells.
+        ASSERT_TRUE(ParseMountHead(line.data(), line.size(), &entry)) << line;
+        EXPECT_EQ(ReadMountNumbers(line.data(), line.size(), &entry), a_number) << line;
       }
     }
   }
@@ -183,6 +189,7 @@ TEST(ParseMountLine, ACutLineKeepsTheFieldsThatFit) {
   // Cut before its type is read whole, a line still has its head, but tells no mount.
   line = "37 1 0:44 / /mnt/x\\040y rw shared:1 shared:2 shared:3";
   ASSERT_TRUE(ParseMountHead(line.data(), line.size() - 2, &entry, LineEnd::kCut));
+  ASSERT_TRUE(ReadMountNumbers(line.data(), line.size() - 2, &entry));
   EXPECT_EQ(entry.major, 0u);
   EXPECT_EQ(entry.minor, 44u);
   EXPECT_EQ(entry.mount_point, "/mnt/x y");
