@@ -109,9 +109,10 @@ void KeepSystemLayers(const MountEntry &overlay, VolumeScan *scan) {
 
 // Whether a line's type, after its head, is overlay: the only lines at a system location whose
 // rest is read, so that the filesystems under their layers are known as the system's.
-bool IsOverlayLine(const char *line, std::size_t length, const MountEntry &head) {
-  const std::size_t start = FilesystemFieldsStart(line, length, head);
-  return start != 0 && StartsWith(std::string_view(line + start, length - start), "overlay ");
+bool IsOverlayLine(const MountLine &line, const MountEntry &head) {
+  const std::size_t start = FilesystemFieldsStart(line, head);
+  return start != 0 &&
+         StartsWith(std::string_view(line.text + start, line.length - start), "overlay ");
 }
 
 std::string_view LayerPath(const VolumeScan &scan, const RootLayer &layer) {
@@ -409,8 +410,7 @@ MountRole RoleOfPlace(std::string_view mount_point, Place place) {
 // Whether every letter a mount could take is taken, so that the rest of its line cannot
 // matter: unless it is mounted over an automount point, whose letter it takes. A floppy's mount
 // (told by its major, read only when that decides) could take A: or B:, any other D: to Z:.
-bool ScanIsFullFor(const char *line, std::size_t length, const MountEntry &head,
-                   const VolumeScan &scan) {
+bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeScan &scan) {
   // With a root of layers, a volume may still make room: see AddMountToScan.
   const bool others_full = scan.other_count == kOtherCapacity && scan.root_layer_count == 0;
   const bool floppies_full = scan.floppy_count == kFloppyLetterCount;
@@ -418,7 +418,7 @@ bool ScanIsFullFor(const char *line, std::size_t length, const MountEntry &head,
   if (others_full != floppies_full) {
     unsigned major = 0;
     // A major that is no number makes the line none of the table's: nothing to take.
-    full = !ReadMountMajor(line, length, head, &major) ||
+    full = !ReadMountMajor(line, head, &major) ||
            (major == kFloppyMajor ? floppies_full : others_full);
   }
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
@@ -445,19 +445,18 @@ MountRole RoleOfTail(const MountEntry &mount, Place place) {
 namespace {
 
 // The role of a line whose head is parsed, at a place: the place alone, or the rest of the line.
-MountRole RoleAtPlace(char *line, std::size_t length, LineEnd end, MountEntry *mount, Place place) {
+MountRole RoleAtPlace(const MountLine &line, MountEntry *mount, Place place) {
   const MountRole head = RoleOfPlace(mount->mount_point, place);
-  if (head == MountRole::kNone || !ParseMountTail(line, length, mount, end)) {
+  if (head == MountRole::kNone || !ParseMountTail(line, mount)) {
     return MountRole::kNone;
   }
   return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);
 }
 
-}  // namespace
-
-MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
-                         Location *location, VolumeScan *scan) {
-  if (!ParseMountHead(line, length, mount, end)) {
+// A scan's line's role, with mount holding what was parsed: see ScanMountLine.
+MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *location,
+                         VolumeScan *scan) {
+  if (!ParseMountHead(line, mount)) {
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
@@ -468,7 +467,7 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
   const bool noted =
       scan->root_layer_count > 0 || scan->automount_count > 0 || family != scan->family;
   if (noted) {
-    if (!ReadMountNumbers(line, length, mount)) {
+    if (!ReadMountNumbers(line, mount)) {
       return MountRole::kNone;
     }
     NoteLayerHolders(*mount, scan);
@@ -476,36 +475,34 @@ MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry
   }
   // Any other line is read only as far as it matters: on a busy table most lines come once
   // every letter is taken, or lie at the system's locations, and their mount points say so.
-  if (point != "/" && ScanIsFullFor(line, length, *mount, *scan) && !IsRootPartLocation(point)) {
+  if (point != "/" && ScanIsFullFor(line, *mount, *scan) && !IsRootPartLocation(point)) {
     return MountRole::kNone;
   }
-  *location = LocationOf(point);
+  *location = LocationOf(point, &scan->location_hint);
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
   // An overlay at a system location is the system's, and so is what holds its layers.
-  if (place == Place::kSystem && point != "/" && IsOverlayLine(line, length, *mount)) {
-    if ((noted || ReadMountNumbers(line, length, mount)) &&
-        ParseMountTail(line, length, mount, end)) {
+  if (place == Place::kSystem && point != "/" && IsOverlayLine(line, *mount)) {
+    if ((noted || ReadMountNumbers(line, mount)) && ParseMountTail(line, mount)) {
       KeepSystemLayers(*mount, scan);
     }
     return MountRole::kNone;
   }
-  if (RoleOfPlace(point, place) == MountRole::kNone ||
-      (!noted && !ReadMountNumbers(line, length, mount))) {
+  if (RoleOfPlace(point, place) == MountRole::kNone || (!noted && !ReadMountNumbers(line, mount))) {
     return MountRole::kNone;
   }
-  return RoleAtPlace(line, length, end, mount, place);
+  return RoleAtPlace(line, mount, place);
 }
 
-MountRole ParseMountRoleToRecheck(char *line, std::size_t length, LineEnd end, MountEntry *mount,
-                                  Location *location) {
-  if (!ParseMountHead(line, length, mount, end) || !ReadMountNumbers(line, length, mount)) {
+}  // namespace
+
+MountRole ParseMountRoleToRecheck(const MountLine &line, MountEntry *mount, Location *location) {
+  if (!ParseMountHead(line, mount) || !ReadMountNumbers(line, mount)) {
     return MountRole::kNone;
   }
   *location = LocationOf(mount->mount_point);
-  return RoleAtPlace(line, length, end, mount,
-                     location->place[static_cast<int>(Family::kEveryMachine)]);
+  return RoleAtPlace(line, mount, location->place[static_cast<int>(Family::kEveryMachine)]);
 }
 
 namespace {
@@ -603,16 +600,42 @@ void StartScan(VolumeScan *scan) {
   scan->has_root = false;
   scan->root_identity.length = 0;
   scan->family = Family::kEveryMachine;
+  scan->location_hint = LocationHint{};
   scan->root_part_count = scan->root_layer_count = scan->floppy_count = 0;
   scan->root_layer_text_used = 0;
   scan->other_count = scan->automount_count = 0;
 }
 
-void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan) {
-  MountEntry mount;
+namespace {
+
+// Scans one line, parsed into mount: every field of it that is read is the line's own.
+void ScanLineInto(const MountLine &line, MountEntry *mount, VolumeScan *scan) {
   Location location{};
-  const MountRole role = ParseMountRole(line, length, end, &mount, &location, scan);
-  AddMountToScan(mount, location, role, scan);
+  const MountRole role = ParseMountRole(line, mount, &location, scan);
+  AddMountToScan(*mount, location, role, scan);
+}
+
+// A read of the table into a scan: one entry serves every line, so that none makes its own.
+struct TableScan {
+  VolumeScan *scan;
+  MountEntry mount;
+};
+
+void ScanTableLine(const MountLine &line, void *context) {
+  auto *table = static_cast<TableScan *>(context);
+  ScanLineInto(line, &table->mount, table->scan);
+}
+
+}  // namespace
+
+void ScanMountLine(const MountLine &line, VolumeScan *scan) {
+  MountEntry mount;
+  ScanLineInto(line, &mount, scan);
+}
+
+int ScanMountTable(int fd, VolumeScan *scan) {
+  TableScan table{scan, MountEntry{}};
+  return ForEachMountLine(fd, ScanTableLine, &table);
 }
 
 void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
@@ -649,11 +672,10 @@ void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
   }
 }
 
-void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLetters &letters,
-                      bool *mounted) {
+void MarkLettersShown(const MountLine &line, const DriveLetters &letters, bool *mounted) {
   MountEntry mount;
   Location location;
-  if (ParseMountRoleToRecheck(line, length, end, &mount, &location) == MountRole::kNone) {
+  if (ParseMountRoleToRecheck(line, &mount, &location) == MountRole::kNone) {
     return;
   }
   const Volume seen = VolumeOfMount(mount);

@@ -112,6 +112,7 @@ struct RootLayer {
 struct VolumeScan {
   MediaDrives drives{};
   Family family = Family::kEveryMachine;  // told by a mount only that family makes
+  LocationHint location_hint{};           // where the last line's mount point sorted
   bool has_root = false;
   Volume root;
   VolumeIdentity root_identity;
@@ -133,20 +134,20 @@ struct VolumeScan {
 // Makes scan a new, empty one: its counts, and what the drives' listing fills in.
 void StartScan(VolumeScan *scan);
 
-// Parses one table line of a scan, head first, and returns its role, with mount holding what
-// was parsed. A line whose volume could take no letter the scan has room for is left at its
-// head (kNone), as most lines of a busy table are. A mount that tells the table's family sets
-// the scan's, and each mount is noted as a holder of the root's layers below it.
-MountRole ParseMountRole(char *line, std::size_t length, LineEnd end, MountEntry *mount,
-                         Location *location, VolumeScan *scan);
+// Parses one table line of a scan, head first, and adds what its mount shows to the scan. A
+// line whose volume could take no letter the scan has room for is left at its head, as most
+// lines of a busy table are. A mount that tells the table's family sets the scan's, and each
+// mount is noted as a holder of the root's layers below it.
+void ScanMountLine(const MountLine &line, VolumeScan *scan);
 
-// The same for the re-check of an earlier scan's letters, which keeps no scan: every line that
-// may show a volume is parsed whole, by the rows for every machine.
-MountRole ParseMountRoleToRecheck(char *line, std::size_t length, LineEnd end, MountEntry *mount,
-                                  Location *location);
+// Scans every line of the table open on fd, as ScanMountLine does. Returns 0, or the negative
+// errno of a read that failed.
+int ScanMountTable(int fd, VolumeScan *scan);
 
-// Parses one table line with ParseMountRole and adds what its mount shows to the scan.
-void ScanMountLine(char *line, std::size_t length, LineEnd end, VolumeScan *scan);
+// A line's role for the re-check of an earlier scan's letters, which keeps no scan, with mount
+// holding what was parsed: every line that may show a volume is parsed whole, by the rows for
+// every machine.
+MountRole ParseMountRoleToRecheck(const MountLine &line, MountEntry *mount, Location *location);
 
 // C: for the filesystem at "/"; A: and B: for floppy drives, then floppies; D: to Z: for the
 // optical drives, then the other volumes in table order, less those that are C:'s own and
@@ -156,5 +157,4 @@ void LettersOfScan(const VolumeScan &scan, DriveLetters *letters);
 
 // Marks in mounted (one flag a letter) the letters whose volume the line shows as it was seen,
 // or whose automount point it is: a bind of one folder of a volume does not keep its letter.
-void MarkLettersShown(char *line, std::size_t length, LineEnd end, const DriveLetters &letters,
-                      bool *mounted);
+void MarkLettersShown(const MountLine &line, const DriveLetters &letters, bool *mounted);

@@ -41,12 +41,8 @@ Snapshot snapshot;
 // and the program runs on a stack as small as cat's.
 VolumeScan table_scan;
 
-void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
-  ScanMountLine(line, length, end, static_cast<VolumeScan *>(context));
-}
-
-void MarkMountedLine(char *line, std::size_t length, LineEnd end, void *context) {
-  MarkLettersShown(line, length, end, snapshot.letters, static_cast<bool *>(context));
+void MarkMountedLine(const MountLine &line, void *context) {
+  MarkLettersShown(line, snapshot.letters, static_cast<bool *>(context));
 }
 
 // Opens the table once and keeps it. Anything but a regular file there (a FIFO, a device)
@@ -160,7 +156,7 @@ DWORD GetLogicalDrives(void) {
   // listing that cannot be read fails the call.
   int error = ListMediaDrives(CurrentSystem().sys_root, &scan.drives);
   if (error == 0) {
-    error = ForEachMountLine(snapshot.table_fd, ScanLine, &scan);
+    error = ScanMountTable(snapshot.table_fd, &scan);
   }
   if (error != 0) {
     SetLastErrorFromErrno(-error);

@@ -144,7 +144,7 @@ constexpr PathKey KeyOf(std::string_view path) {
 }
 
 // A mount point's key, as the program runs: most are long enough to be read in place.
-PathKey KeyOfMountPoint(std::string_view path) {
+inline PathKey KeyOfMountPoint(std::string_view path) {
   if (path.size() >= kKeyBytes) {
     return PathKey{BigEndianWord(path.data()), BigEndianWord(path.data() + 8)};
   }
@@ -161,11 +161,12 @@ constexpr std::uint8_t kNoRow = 0xFF;
 static_assert(kRowCount < kNoRow, "a row's index must fit its parent's field");
 
 // Each row's key (its halves apart, so that the search's steps index them directly), the mask
-// of the bytes its path fills in a key, and its parent.
+// of the bytes its path fills in a key, whether its path is longer than a key, and its parent.
 struct RowIndex {
   std::uint64_t highs[kRowCount];
   std::uint64_t lows[kRowCount];
   PathKey masks[kRowCount];
+  bool past_key[kRowCount];
   std::uint8_t parents[kRowCount];
 };
 
@@ -181,6 +182,7 @@ constexpr RowIndex kRowIndex = [] {
       filled[b] = '\xFF';
     }
     index.masks[i] = PathKey{BigEndianWord(filled), BigEndianWord(filled + 8)};
+    index.past_key[i] = path.size() > kKeyBytes;
     index.parents[i] = kNoRow;
     for (std::size_t j = i; j-- > 0;) {
       if (StartsWith(path, kLocationRules[j].path)) {
@@ -199,8 +201,9 @@ bool KeyAtOrBefore(std::size_t i, const PathKey &key) {
   return high < key.high || (high == key.high && kRowIndex.lows[i] <= key.low);
 }
 
-bool SameKey(std::size_t i, const PathKey &key) {
-  return kRowIndex.highs[i] == key.high && kRowIndex.lows[i] == key.low;
+// Whether row i is longer than a key and shares the path's: it may then sort after the path.
+bool TiesPastKey(std::size_t i, const PathKey &key) {
+  return kRowIndex.past_key[i] && kRowIndex.highs[i] == key.high && kRowIndex.lows[i] == key.low;
 }
 
 // What follows the first 16 bytes of a path, which its key does not hold.
@@ -248,14 +251,22 @@ constexpr bool RowsAreAbsolute() {
 static_assert(RowsAreAbsolute(), "every row is a path below \"/\"");
 
 // The index of the last row that sorts at or before path, or kNoRow: the first row of the chain
-// of parents that holds every row that may match path, the longest first.
-std::uint8_t LastRowUpTo(std::string_view path, const PathKey &key) {
+// of parents that holds every row that may match path, the longest first. The hint is checked
+// first, and then holds the answer.
+std::uint8_t LastRowUpTo(std::string_view path, const PathKey &key, LocationHint *hint) {
   std::size_t first = 0;
   std::size_t end = kRowCount;
   if (path.size() >= 2 && path[0] == '/') {
     const auto c = static_cast<unsigned char>(path[1]);
     first = kFirstRowOf.of[c];
     end = kFirstRowOf.of[c + 1];
+  }
+  // The path sorts where the hint's did: at or after its row, and before the next of the rows
+  // of its letter.
+  const std::size_t hinted = hint->row - std::size_t{1};
+  if (hint->row != 0 && hinted >= first && hinted < end && KeyAtOrBefore(hinted, key) &&
+      !TiesPastKey(hinted, key) && (hinted + 1 == end || !KeyAtOrBefore(hinted + 1, key))) {
+    return static_cast<std::uint8_t>(hinted);
   }
   if (first == end) {
     return kNoRow;  // no row has the path's first letter
@@ -269,13 +280,17 @@ std::uint8_t LastRowUpTo(std::string_view path, const PathKey &key) {
     count -= half;
   }
   // Rows longer than 16 bytes that share the path's first 16 may still sort after it.
-  while (SameKey(base, key) && PastKey(path) < PastKey(kLocationRules[base].path)) {
+  while (TiesPastKey(base, key) && PastKey(path) < PastKey(kLocationRules[base].path)) {
     if (base == first) {
       return kNoRow;
     }
     --base;
   }
-  return KeyAtOrBefore(base, key) ? static_cast<std::uint8_t>(base) : kNoRow;
+  if (!KeyAtOrBefore(base, key)) {
+    return kNoRow;
+  }
+  hint->row = static_cast<unsigned char>(base + 1);
+  return static_cast<std::uint8_t>(base);
 }
 
 // The rows whose mounts are C:'s own parts, picked from the table once, when the program is
@@ -315,26 +330,27 @@ bool IsRootPartLocation(std::string_view mount_point) {
 }
 
 Location LocationOf(std::string_view mount_point) {
+  LocationHint hint{};
+  return LocationOf(mount_point, &hint);
+}
+
+namespace {
+
+bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key) {
+  return StartsWithRow(mount_point, key, i) && Reaches(kLocationRules[i], mount_point);
+}
+
+// The place of each family from row i on, down its chain of parents: the first matching row of
+// the family's own or of every machine's decides for it. A family no row decides has its
+// mounts told by their shape.
+Location EachFamilysPlace(std::uint8_t i, std::string_view mount_point, const PathKey &key) {
   Location location{};
-  if (mount_point.size() < 2) {
-    return location;  // "/" is the system disk, the user's first drive
-  }
-  // The first match of a family's rows or of every machine's decides for that family; a row of
-  // every machine's decides for every family not decided yet, so the walk ends there.
   bool decided[kFamilyCount] = {};
   int undecided = kFamilyCount;
-  const PathKey key = KeyOfMountPoint(mount_point);
-  for (std::uint8_t i = LastRowUpTo(mount_point, key); i != kNoRow && undecided > 0;
-       i = kRowIndex.parents[i]) {
+  for (; i != kNoRow && undecided > 0; i = kRowIndex.parents[i]) {
     const LocationRule &row = kLocationRules[i];
-    if (!StartsWithRow(mount_point, key, i) || !Reaches(row, mount_point)) {
+    if (!RowMatches(i, mount_point, key)) {
       continue;
-    }
-    if (undecided == kFamilyCount && row.family == Family::kEveryMachine) {
-      for (Place &place : location.place) {
-        place = row.place;  // the longest match, and a row of every machine's: it decides all
-      }
-      return location;
     }
     for (int family = 0; family < kFamilyCount; ++family) {
       if (!decided[family] &&
@@ -355,7 +371,50 @@ Location LocationOf(std::string_view mount_point) {
   return location;
 }
 
+}  // namespace
+
+Location LocationOf(std::string_view mount_point, LocationHint *hint) {
+  if (mount_point.size() < 2) {
+    return Location{};  // "/" is the system disk, the user's first drive
+  }
+  const PathKey key = KeyOfMountPoint(mount_point);
+  std::uint8_t i = LastRowUpTo(mount_point, key, hint);
+  while (i != kNoRow && !RowMatches(i, mount_point, key)) {
+    i = kRowIndex.parents[i];
+  }
+  if (i == kNoRow || kLocationRules[i].family != Family::kEveryMachine) {
+    return EachFamilysPlace(i, mount_point, key);
+  }
+  // The longest match, and a row of every machine's: it decides for every family.
+  Location location;
+  for (Place &place : location.place) {
+    place = kLocationRules[i].place;
+  }
+  return location;
+}
+
+namespace {
+
+// The first letters of the markers' folders: most mount points start with none, and are told
+// apart with one look.
+struct MarkerLetters {
+  bool of[256];
+};
+
+constexpr MarkerLetters kMarkerLetters = [] {
+  MarkerLetters letters{};
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    letters.of[static_cast<unsigned char>(marker.mount_point[1])] = true;
+  }
+  return letters;
+}();
+
+}  // namespace
+
 Family FamilyMarkedBy(std::string_view mount_point) {
+  if (mount_point.size() < 2 || !kMarkerLetters.of[static_cast<unsigned char>(mount_point[1])]) {
+    return Family::kEveryMachine;
+  }
   for (const FamilyMarker &marker : kFamilyMarkers) {
     if (InTree(mount_point, marker.mount_point)) {
       return marker.family;
@@ -366,7 +425,9 @@ Family FamilyMarkedBy(std::string_view mount_point) {
 
 bool IsViewOf(Family family, std::string_view view_point, std::string_view backing_point) {
   const PathKey key = KeyOfMountPoint(view_point);
-  for (std::uint8_t i = LastRowUpTo(view_point, key); i != kNoRow; i = kRowIndex.parents[i]) {
+  LocationHint hint{};
+  for (std::uint8_t i = LastRowUpTo(view_point, key, &hint); i != kNoRow;
+       i = kRowIndex.parents[i]) {
     const LocationRule &row = kLocationRules[i];
     if (row.family != family || !Matches(row, view_point)) {
       continue;

@@ -31,7 +31,15 @@ struct Location {
   Place place[kFamilyCount];
 };
 
-Location LocationOf(std::string_view mount_point);
+// A lookup's memory of where its last mount point sorted among the rows: a table lists its
+// mounts in the order they were made, so a line's neighbours often sort between the same two
+// rows, and a lookup that finds its mount point there needs no search. A new hint is {}.
+struct LocationHint {
+  unsigned char row;  // one past the last row at or before the mount point; 0 for none
+};
+
+Location LocationOf(std::string_view mount_point, LocationHint *hint);
+Location LocationOf(std::string_view mount_point);  // with a hint of its own
 
 // Whether a mount there is a part of the system C: holds, as LocationOf would say; cheaper,
 // for a table with every letter already taken.

@@ -59,30 +59,26 @@ inline std::uint64_t SpaceLanes(std::uint64_t word) {
   return ~(((zeroed & kLow7) + kLow7) | zeroed | kLow7);
 }
 
-// Where the first three spaces of a line stand, which end the head's numbers, found eight
-// bytes at a time; false when the line has fewer. A line's numbers take a few bytes each, so
-// this is two or three words on most lines.
-bool FindNumberFields(const char *line, std::size_t length, std::size_t (&spaces)[3]) {
+// Where the root's field starts: just past the line's third space, which ends the head's
+// numbers; 0 when the line has fewer. The spaces are found eight bytes at a time.
+std::size_t RootFieldStart(const char *line, std::size_t length) {
   int found = 0;
-  std::size_t at = 0;
-  for (; length - at >= 8; at += 8) {
-    for (std::uint64_t lanes = SpaceLanes(LittleEndianWord(line + at)); lanes != 0;
-         lanes &= lanes - 1) {
-      spaces[found++] = at + static_cast<unsigned>(__builtin_ctzll(lanes)) / 8;
-      if (found == 3) {
-        return true;
+  for (std::size_t at = 0; at < length; at += 8) {
+    std::uint64_t lanes = 0;
+    if (length - at >= 8) {
+      lanes = SpaceLanes(LittleEndianWord(line + at));
+    } else {
+      for (std::size_t i = at; i < length; ++i) {
+        lanes |= line[i] == ' ' ? std::uint64_t{0x80} << (8 * (i - at)) : 0;
+      }
+    }
+    for (; lanes != 0; lanes &= lanes - 1) {
+      if (++found == 3) {
+        return at + static_cast<unsigned>(__builtin_ctzll(lanes)) / 8 + 1;
       }
     }
   }
-  for (; at < length; ++at) {
-    if (line[at] == ' ') {
-      spaces[found++] = at;
-      if (found == 3) {
-        return true;
-      }
-    }
-  }
-  return false;
+  return 0;
 }
 
 // How many of eight bytes, from the first, are decimal digits, and their value. Each byte is
@@ -134,17 +130,15 @@ inline std::size_t NumberAt(const char *line, std::size_t at, std::size_t length
   return ParseDecimal(std::string_view(line + at, end - at), value) ? end + 1 : 0;
 }
 
-enum class Escaped { kNo, kYes };
-
-// A text field; the kernel escapes the ones that hold names, and those are decoded in place.
-bool NextText(Cursor *cursor, Escaped escaped, std::string_view *text) {
+// A text field; the kernel escapes the ones that hold names, and those are decoded in place
+// when the line may hold an escape.
+bool NextText(Cursor *cursor, bool decode, std::string_view *text) {
   char *field;
   std::size_t length;
   if (!NextField(cursor, &field, &length)) {
     return false;
   }
-  *text =
-      escaped == Escaped::kYes ? UnescapeInPlace(field, length) : std::string_view(field, length);
+  *text = decode ? UnescapeInPlace(field, length) : std::string_view(field, length);
   return true;
 }
 
@@ -226,50 +220,59 @@ bool EscapedEquals(std::string_view escaped, std::string_view plain) {
 namespace {
 
 // The part of a line the parser reads: of a cut line, the whole fields before the cut.
-std::size_t ParsedLength(const char *line, std::size_t length, LineEnd end) {
-  if (end == LineEnd::kWhole) {
-    return length;
+std::size_t ParsedLength(const MountLine &line) {
+  if (line.end == LineEnd::kWhole) {
+    return line.length;
   }
-  const char *last_space = static_cast<const char *>(memrchr(line, ' ', length));
-  return last_space != nullptr ? static_cast<std::size_t>(last_space - line) : 0;
+  const char *last_space = static_cast<const char *>(memrchr(line.text, ' ', line.length));
+  return last_space != nullptr ? static_cast<std::size_t>(last_space - line.text) : 0;
+}
+
+// A field of a name, decoded in place when the line may hold an escape.
+std::string_view NameAt(const MountLine &line, std::size_t at, std::size_t end) {
+  return line.escaped ? Unescape(line.text + at, end - at)
+                      : std::string_view(line.text + at, end - at);
 }
 
 }  // namespace
 
-bool ParseMountHead(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
-  const std::size_t parsed = ParsedLength(line, length, end);
-  std::size_t spaces[3];
-  if (!FindNumberFields(line, parsed, spaces)) {
-    return false;
-  }
-  entry->device_start = spaces[1] + 1;
-  std::size_t at = entry->root_start = spaces[2] + 1;
-  // (4) root: most mounts show their filesystem's own root, "/", which needs no search.
-  if (parsed - at >= 2 && line[at] == '/' && line[at + 1] == ' ') {
-    entry->root = std::string_view(line + at, 1);
-    at += 2;
+bool ParseMountHead(const MountLine &line, MountEntry *entry) {
+  const std::size_t parsed = ParsedLength(line);
+  const char *text = line.text;
+  std::size_t at;  // where the mount point starts
+  // (4) root: most mounts show their filesystem's own root, "/". The numbers before it hold no
+  // '/', so then it is the line's first, a field of its own: one search finds it. (A root is
+  // a path, or a name such as nsfs's "net:[4026531840]" that no mount at "/" shows.)
+  const char *slash = static_cast<const char *>(std::memchr(text, '/', parsed));
+  const std::size_t first = slash != nullptr ? static_cast<std::size_t>(slash - text) : parsed;
+  if (first > 0 && parsed - first >= 2 && text[first - 1] == ' ' && text[first + 1] == ' ') {
+    entry->root_start = first;
+    entry->root = std::string_view(text + first, 1);
+    at = first + 2;
   } else {
-    const std::size_t root_end = FieldEnd(line, at, parsed);
+    at = entry->root_start = RootFieldStart(text, parsed);
+    const std::size_t root_end = at != 0 ? FieldEnd(text, at, parsed) : parsed;
     if (root_end == parsed) {
       return false;
     }
-    entry->root = Unescape(line + at, root_end - at);
+    entry->root = NameAt(line, at, root_end);
     at = root_end + 1;
   }
   // (5) mount point
-  const std::size_t point_end = FieldEnd(line, at, parsed);
-  entry->mount_point = Unescape(line + at, point_end - at);
+  const std::size_t point_end = FieldEnd(text, at, parsed);
+  entry->mount_point = NameAt(line, at, point_end);
   entry->tail_start = point_end < parsed ? point_end + 1 : parsed;
   return true;
 }
 
-bool ReadMountNumbers(const char *line, std::size_t length, MountEntry *entry) {
+bool ReadMountNumbers(const MountLine &line, MountEntry *entry) {
   unsigned mount_id = 0;
   unsigned parent_id = 0;
-  std::size_t at = NumberAt(line, 0, length, ' ', &mount_id);
-  at = at != 0 ? NumberAt(line, at, length, ' ', &parent_id) : 0;
-  at = at != 0 ? NumberAt(line, at, length, ':', &entry->major) : 0;
-  at = at != 0 ? NumberAt(line, at, length, ' ', &entry->minor) : 0;
+  const char *text = line.text;
+  std::size_t at = NumberAt(text, 0, line.length, ' ', &mount_id);
+  at = at != 0 ? NumberAt(text, at, line.length, ' ', &parent_id) : 0;
+  at = at != 0 ? NumberAt(text, at, line.length, ':', &entry->major) : 0;
+  at = at != 0 ? NumberAt(text, at, line.length, ' ', &entry->minor) : 0;
   // The fields hold digits and one colon, so their stops are the head's first three spaces.
   if (at != entry->root_start) {
     return false;
@@ -279,45 +282,65 @@ bool ReadMountNumbers(const char *line, std::size_t length, MountEntry *entry) {
   return true;
 }
 
-bool ReadMountMajor(const char *line, std::size_t length, const MountEntry &head, unsigned *major) {
-  return NumberAt(line, head.device_start, length, ':', major) != 0;
+bool ReadMountMajor(const MountLine &line, const MountEntry &head, unsigned *major) {
+  // The device number, "MAJOR:MINOR", is the field that ends at the root's. Its start is just
+  // past the last space of the eight bytes before that end, on most lines.
+  const char *text = line.text;
+  const std::size_t end = head.root_start - 1;
+  std::size_t start = end;
+  const std::uint64_t lanes = end >= 8 ? SpaceLanes(LittleEndianWord(text + end - 8)) : 0;
+  if (lanes != 0) {
+    start = end - 8 + (63 - static_cast<unsigned>(__builtin_clzll(lanes))) / 8 + 1;
+  } else {
+    while (start > 0 && text[start - 1] != ' ') {
+      --start;
+    }
+  }
+  // The digits up to its colon, which the minor's follow.
+  unsigned value = 0;
+  const std::size_t digits = DecimalPrefix(std::string_view(text + start, end - start), &value);
+  if (digits == 0 || text[start + digits] != ':') {
+    return false;
+  }
+  *major = value;
+  return true;
 }
 
-std::size_t FilesystemFieldsStart(const char *line, std::size_t length, const MountEntry &head) {
+std::size_t FilesystemFieldsStart(const MountLine &line, const MountEntry &head) {
   // From the mount options' second byte: they are one field, never a lone "-".
-  const std::size_t separator = SeparatorAt(line, head.tail_start + 1, length);
-  return separator + 2 <= length ? separator + 2 : 0;
+  const std::size_t separator = SeparatorAt(line.text, head.tail_start + 1, line.length);
+  return separator + 2 <= line.length ? separator + 2 : 0;
 }
 
-bool ParseMountTail(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
-  const std::size_t parsed = ParsedLength(line, length, end);
-  Cursor cursor{line, entry->tail_start, parsed, entry->tail_start >= parsed};
+bool ParseMountTail(const MountLine &line, MountEntry *entry) {
+  const std::size_t parsed = ParsedLength(line);
+  Cursor cursor{line.text, entry->tail_start, parsed, entry->tail_start >= parsed};
   entry->mount_options = entry->optional_fields = entry->fs_type = entry->source =
       entry->super_options = std::string_view();
-  if (!NextText(&cursor, Escaped::kNo, &entry->mount_options) || cursor.done) {
+  if (!NextText(&cursor, false, &entry->mount_options) || cursor.done) {
     return false;
   }
   // The optional fields run up to the separator, which the filesystem's own fields follow.
   const std::size_t optional_start = cursor.next;
-  const std::size_t separator = SeparatorAt(line, optional_start, parsed);
+  const std::size_t separator = SeparatorAt(line.text, optional_start, parsed);
   if (separator + 1 >= parsed) {
     return false;
   }
   entry->optional_fields = std::string_view(
-      line + optional_start, separator > optional_start ? separator - 1 - optional_start : 0);
+      line.text + optional_start, separator > optional_start ? separator - 1 - optional_start : 0);
   cursor.next = separator + 2;
-  const bool typed = NextText(&cursor, Escaped::kYes, &entry->fs_type);
-  const bool whole = typed && NextText(&cursor, Escaped::kYes, &entry->source) && !cursor.done;
+  const bool typed = NextText(&cursor, line.escaped, &entry->fs_type);
+  const bool whole = typed && NextText(&cursor, line.escaped, &entry->source) && !cursor.done;
   if (whole) {
-    entry->super_options = std::string_view(line + cursor.next, cursor.length - cursor.next);
+    entry->super_options = std::string_view(line.text + cursor.next, cursor.length - cursor.next);
   }
   // Of a cut line, only one whose type was read whole tells what it mounts.
-  return whole || (end == LineEnd::kCut && typed);
+  return whole || (line.end == LineEnd::kCut && typed);
 }
 
-bool ParseMountLine(char *line, std::size_t length, MountEntry *entry, LineEnd end) {
-  return ParseMountHead(line, length, entry, end) && ReadMountNumbers(line, length, entry) &&
-         ParseMountTail(line, length, entry, end);
+bool ParseMountLine(const MountLine &line, MountEntry *entry) {
+  return ParseMountHead(line, entry) && ReadMountNumbers(line, entry) &&
+         ParseMountTail(line, entry);
 }
 
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
@@ -326,6 +349,14 @@ int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
   static char buffer[kMountLineSize];
   return ForEachMountLineIn(fd, buffer, sizeof buffer, visit, context);
 }
+
+namespace {
+
+bool HoldsBackslash(const char *text, std::size_t length) {
+  return std::memchr(text, '\\', length) != nullptr;
+}
+
+}  // namespace
 
 int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor visit,
                        void *context) {
@@ -341,25 +372,33 @@ int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor 
     }
     if (got == 0) {
       if (held > 0 && !skipping) {
-        visit(buffer, held, LineEnd::kWhole, context);  // a last line without its newline
+        // A last line without its newline.
+        visit(MountLine{buffer, held, LineEnd::kWhole, HoldsBackslash(buffer, held)}, context);
       }
       return 0;
     }
     const std::size_t filled = held + static_cast<std::size_t>(got);
+    // One search for a backslash serves every line before the one that holds it: most tables
+    // hold none, so their lines need no search of their own.
+    const char *backslash = static_cast<const char *>(std::memchr(buffer, '\\', filled));
     std::size_t start = 0;
     while (const char *newline =
                static_cast<const char *>(std::memchr(buffer + start, '\n', filled - start))) {
       const std::size_t line_end = newline - buffer;
+      const bool escaped = backslash != nullptr && backslash < newline;
       if (!skipping) {
-        visit(buffer + start, line_end - start, LineEnd::kWhole, context);
+        visit(MountLine{buffer + start, line_end - start, LineEnd::kWhole, escaped}, context);
       }
       skipping = false;
       start = line_end + 1;
+      if (escaped) {
+        backslash = static_cast<const char *>(std::memchr(buffer + start, '\\', filled - start));
+      }
     }
     held = filled - start;
     if (held == size) {
       if (!skipping) {
-        visit(buffer, held, LineEnd::kCut, context);
+        visit(MountLine{buffer, held, LineEnd::kCut, HoldsBackslash(buffer, held)}, context);
       }
       held = 0;
       skipping = true;

@@ -21,7 +21,6 @@ struct MountEntry {
   std::string_view fs_type;
   std::string_view source;         // whatever the mounter gave: a device path, a share, any text
   std::string_view super_options;  // per-filesystem options, still escaped
-  std::size_t device_start = 0;    // where the device number's field begins in the line
   std::size_t root_start = 0;      // where the root's field begins, after the numbers' fields
   std::size_t tail_start = 0;      // where the fields after the mount point begin
 };
@@ -32,12 +31,22 @@ enum class LineEnd {
   kCut,    // at the end of the reader's buffer: the rest of the line was not kept
 };
 
-// Parses one line (without its newline) in place: the root, mount point, type and source are
-// unescaped from the kernel's \ooo octal form into the line's own bytes. Returns false when the
-// line does not have the table's form. A cut line keeps the fields that fit whole; it needs
-// those up to its type, and every later field it lacks is empty.
-bool ParseMountLine(char *line, std::size_t length, MountEntry *entry,
-                    LineEnd end = LineEnd::kWhole);
+// One line of the table as the reader hands it over, without its newline. It is parsed in
+// place: the root, mount point, type and source are decoded from the kernel's \ooo octal form
+// into the line's own bytes.
+struct MountLine {
+  char *text;
+  std::size_t length;
+  LineEnd end = LineEnd::kWhole;
+  // Whether the line may hold an escape; false when the reader saw no backslash in it, so that
+  // no field needs a search for one.
+  bool escaped = true;
+};
+
+// Parses one line. Returns false when the line does not have the table's form. A cut line keeps
+// the fields that fit whole; it needs those up to its type, and every later field it lacks is
+// empty.
+bool ParseMountLine(const MountLine &line, MountEntry *entry);
 
 // The same in steps, for callers that can often decide from the mount point alone: the head is
 // the fields up to the mount point, whose numbers ParseMountHead finds but does not read; the
@@ -45,16 +54,14 @@ bool ParseMountLine(char *line, std::size_t length, MountEntry *entry,
 // ReadMountNumbers is false when the numbers are not the table's form, which makes the line
 // none of the table's; ReadMountMajor reads the device number's major alone, for a caller that
 // needs nothing else yet.
-bool ParseMountHead(char *line, std::size_t length, MountEntry *entry,
-                    LineEnd end = LineEnd::kWhole);
-bool ReadMountNumbers(const char *line, std::size_t length, MountEntry *entry);
-bool ReadMountMajor(const char *line, std::size_t length, const MountEntry &head, unsigned *major);
-bool ParseMountTail(char *line, std::size_t length, MountEntry *entry,
-                    LineEnd end = LineEnd::kWhole);
+bool ParseMountHead(const MountLine &line, MountEntry *entry);
+bool ReadMountNumbers(const MountLine &line, MountEntry *entry);
+bool ReadMountMajor(const MountLine &line, const MountEntry &head, unsigned *major);
+bool ParseMountTail(const MountLine &line, MountEntry *entry);
 
 // Where the filesystem's own fields (type, source, options) start in a line whose head was
 // parsed into head, found without parsing the rest; 0 when the line has no separator.
-std::size_t FilesystemFieldsStart(const char *line, std::size_t length, const MountEntry &head);
+std::size_t FilesystemFieldsStart(const MountLine &line, const MountEntry &head);
 
 // Decodes the kernel's \ooo escapes (three octal digits) in place and returns the decoded text;
 // a backslash not followed by three octal digits within the text stays as it is.
@@ -66,7 +73,7 @@ bool EscapedEquals(std::string_view escaped, std::string_view plain);
 // Calls visit for every line of the table open on fd, read from its start through the drive
 // system's calls. Returns 0, or the negative errno of a read that failed. Of a line too long for
 // the reader's buffer, the buffer's worth at its start is handed over as cut; the rest is skipped.
-using MountLineVisitor = void (*)(char *line, std::size_t length, LineEnd end, void *context);
+using MountLineVisitor = void (*)(const MountLine &line, void *context);
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context);
 
 // The same with a buffer of the caller's, so that a test can make lines longer than it cheaply.

@@ -13,22 +13,32 @@ constexpr bool StartsWith(std::string_view text, std::string_view prefix) {
 // The digits of the longest decimal number of 32 bits.
 constexpr std::size_t kLongestDecimal = 10;
 
-// A decimal number of at most 32 bits, digits alone, as the kernel writes its numbers.
-inline bool ParseDecimal(std::string_view text, unsigned *value) {
-  if (text.empty() || text.size() > kLongestDecimal) {
-    return false;
-  }
+// The decimal number of at most 32 bits that starts text, as the kernel writes its numbers: the
+// count of its digits, with its value in *value, or 0 when text starts with no digit or with a
+// number too large.
+inline std::size_t DecimalPrefix(std::string_view text, unsigned *value) {
   unsigned long long number = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return false;
+  std::size_t count = 0;
+  for (; count < text.size() && text[count] >= '0' && text[count] <= '9'; ++count) {
+    if (count == kLongestDecimal) {
+      return 0;
     }
-    number = number * 10 + static_cast<unsigned>(c - '0');
+    number = number * 10 + static_cast<unsigned>(text[count] - '0');
   }
-  if (number > 0xFFFFFFFFu) {
-    return false;
+  if (count == 0 || number > 0xFFFFFFFFu) {
+    return 0;
   }
   *value = static_cast<unsigned>(number);
+  return count;
+}
+
+// A decimal number of at most 32 bits, digits alone.
+inline bool ParseDecimal(std::string_view text, unsigned *value) {
+  unsigned number = 0;
+  if (text.empty() || DecimalPrefix(text, &number) != text.size()) {
+    return false;
+  }
+  *value = number;
   return true;
 }
 

@@ -19,13 +19,13 @@ std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &
   for (const std::string &text : table) {
     std::string copy = text;
     MountEntry mount;
-    if (!ParseMountLine(copy.data(), copy.size(), &mount)) {
+    if (!ParseMountLine({copy.data(), copy.size()}, &mount)) {
       ADD_FAILURE() << "fixture line does not parse: " << text;
       continue;
     }
     // As the drive layer scans: the rest of a line only when its head leaves it wanted.
     std::string line = text;
-    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
+    ScanMountLine({line.data(), line.size()}, &scan);
   }
   DriveLetters letters;
   LettersOfScan(scan, &letters);
@@ -362,6 +362,18 @@ const std::vector<ScanCase> kScanCases = {
      LettersDToZ(100).substr(2)},
     {"RootFilesystemSeenFirstWithEveryLetterTaken", RootFirstSeenElsewhereWithFullLetters(),
      "C 254:0 unknown" + LettersDToZ(100)},
+    // Once D: to Z: and the room past them are taken, a floppy's mount still takes A: or B:,
+    // told by its major alone.
+    {"FloppiesAfterEveryOtherLetterIsTaken",
+     [] {
+       std::vector<std::string> table =
+           WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, kOtherCapacity + 5);
+       table.push_back(Mount("2:0", "/", "/media/fd0", "vfat"));
+       table.push_back(Mount("2:1", "/", "/media/fd1", "vfat"));
+       table.push_back(Mount("8:1", "/", "/data", "ext4"));
+       return table;
+     }(),
+     "A 2:0 unknown, B 2:1 unknown, C 254:0 unknown" + LettersDToZ(100)},
 };
 
 class VolumeScanTest : public testing::TestWithParam<ScanCase> {};
@@ -505,7 +517,7 @@ TEST(ScanMountLine, LineWithoutItsFilesystemFieldsTakesNoLetter) {
        {std::string("36 1 0:50 / /data rw"), std::string("36 1 0:50 / /data rw -"),
         std::string("36 1 0:50 / /data rw shared:1 - tmpfs")}) {
     VolumeScan scan{};
-    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
+    ScanMountLine({line.data(), line.size()}, &scan);
     DriveLetters letters;
     LettersOfScan(scan, &letters);
     EXPECT_EQ(letters.mask, 0u) << line;
@@ -526,7 +538,7 @@ TEST(ScanMountLine, AutomountInsideAnotherTakesItsOwnLetter) {
   };
   VolumeScan scan{};
   for (std::string &line : table) {
-    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
+    ScanMountLine({line.data(), line.size()}, &scan);
   }
   DriveLetters letters;
   LettersOfScan(scan, &letters);
@@ -547,7 +559,7 @@ TEST(ScanMountLine, MountOverAnAutomountCountsWithEveryLetterTaken) {
   table.push_back("90 40 8:17 / /data rw - ext4 /dev/sdb1 rw");
   VolumeScan scan{};
   for (std::string &line : table) {
-    ScanMountLine(line.data(), line.size(), LineEnd::kWhole, &scan);
+    ScanMountLine({line.data(), line.size()}, &scan);
   }
   DriveLetters letters;
   LettersOfScan(scan, &letters);
@@ -663,8 +675,8 @@ TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
     std::string seen = c.seen;
     MountEntry kept_mount;
     MountEntry seen_mount;
-    ASSERT_TRUE(ParseMountLine(kept.data(), kept.size(), &kept_mount)) << c.name;
-    ASSERT_TRUE(ParseMountLine(seen.data(), seen.size(), &seen_mount)) << c.name;
+    ASSERT_TRUE(ParseMountLine({kept.data(), kept.size()}, &kept_mount)) << c.name;
+    ASSERT_TRUE(ParseMountLine({seen.data(), seen.size()}, &seen_mount)) << c.name;
     static VolumeIdentity identity;
     KeepIdentity(kept_mount, &identity);
     EXPECT_EQ(HasIdentity(seen_mount, identity), c.same) << c.name;

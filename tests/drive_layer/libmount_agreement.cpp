@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
   while (std::getline(lines, line)) {
     ++number;
     MountEntry ours;
-    if (!ParseMountLine(line.data(), line.size(), &ours)) {
+    if (!ParseMountLine({line.data(), line.size()}, &ours)) {
       std::printf("line %d: ours does not parse it\n", number);
       ++differences;
       continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,34 @@ std::vector<std::string> MountPointsAroundTheRows() {
   return points;
 }
 
+void ExpectSameLocation(const Location &found, const Location &expected,
+                        const std::string &mount_point) {
+  for (int family = 0; family < kFamilyCount; ++family) {
+    EXPECT_EQ(static_cast<int>(found.place[family]), static_cast<int>(expected.place[family]))
+        << '"' << mount_point << "\" family " << family;
+  }
+}
+
 TEST(LocationOf, FindsTheLongestMatchingRowOfEachFamily) {
   for (const std::string &mount_point : MountPointsAroundTheRows()) {
-    const Location expected = EveryRowLocation(mount_point);
-    const Location found = LocationOf(mount_point);
-    for (int family = 0; family < kFamilyCount; ++family) {
-      EXPECT_EQ(static_cast<int>(found.place[family]), static_cast<int>(expected.place[family]))
-          << '"' << mount_point << "\" family " << family;
+    ExpectSameLocation(LocationOf(mount_point), EveryRowLocation(mount_point), mount_point);
+  }
+}
+
+// One hint carried through every lookup, as a scan carries it from line to line: in sorted
+// order, where neighbours share their rows; in the order made, and backwards, where they
+// mostly do not; and each point twice in a row.
+TEST(LocationOf, AHintLeftByAnyEarlierLookupChangesNoAnswer) {
+  std::vector<std::string> points = MountPointsAroundTheRows();
+  std::vector<std::string> sorted = points;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> reversed(points.rbegin(), points.rend());
+  for (const std::vector<std::string> *order : {&sorted, &points, &reversed}) {
+    LocationHint hint{};
+    for (const std::string &mount_point : *order) {
+      const Location expected = EveryRowLocation(mount_point);
+      ExpectSameLocation(LocationOf(mount_point, &hint), expected, mount_point);
+      ExpectSameLocation(LocationOf(mount_point, &hint), expected, mount_point);
     }
   }
 }

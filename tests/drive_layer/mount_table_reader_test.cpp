@@ -72,7 +72,7 @@ class ParseMountLineTest : public testing::TestWithParam<ParseCase> {};
 TEST_P(ParseMountLineTest, ReadsEveryField) {
   std::string line = GetParam().line;
   MountEntry entry{};
-  ASSERT_TRUE(ParseMountLine(line.data(), line.size(), &entry));
+  ASSERT_TRUE(ParseMountLine({line.data(), line.size()}, &entry));
   ExpectSameEntry(entry, GetParam().expected);
 }
 
@@ -86,7 +86,7 @@ class MalformedLineTest : public testing::TestWithParam<std::string> {};
 TEST_P(MalformedLineTest, IsRejected) {
   std::string line = GetParam();
   MountEntry entry{};
-  EXPECT_FALSE(ParseMountLine(line.data(), line.size(), &entry)) << line;
+  EXPECT_FALSE(ParseMountLine({line.data(), line.size()}, &entry)) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,12 +118,12 @@ TEST(ReadMountNumbers, ReadsNumbersOfEveryLength) {
         std::string line =
             fields[0] + " " + fields[1] + " " + fields[2] + ":" + fields[3] + end.rest;
         MountEntry entry{};
-        ASSERT_TRUE(ParseMountHead(line.data(), line.size(), &entry)) << line;
-        ASSERT_TRUE(ReadMountNumbers(line.data(), line.size(), &entry)) << line;
+        ASSERT_TRUE(ParseMountHead({line.data(), line.size()}, &entry)) << line;
+        ASSERT_TRUE(ReadMountNumbers({line.data(), line.size()}, &entry)) << line;
         const unsigned long read[4] = {entry.mount_id, entry.parent_id, entry.major, entry.minor};
         EXPECT_EQ(read[field], value) << line;
         unsigned major = 0;
-        ASSERT_TRUE(ReadMountMajor(line.data(), line.size(), entry, &major)) << line;
+        ASSERT_TRUE(ReadMountMajor({line.data(), line.size()}, entry, &major)) << line;
         EXPECT_EQ(major, entry.major) << line;
         EXPECT_EQ(entry.mount_point, end.mount_point) << line;
       }
@@ -136,9 +136,14 @@ TEST(ReadMountNumbers, ReadsNumbersOfEveryLength) {
         MountEntry entry{};
         const bool a_number = wrong.find_first_not_of("0123456789") == std::string::npos &&
                               wrong.size() <= digits.size() && std::stoull(wrong) <= 0xFFFFFFFFu;
-        // The head finds the fields whatever they hold; reading the numbers tells.
-        ASSERT_TRUE(ParseMountHead(line.data(), line.size(), &entry)) << line;
-        EXPECT_EQ(ReadMountNumbers(line.data(), line.size(), &entry), a_number) << line;
+        // The head finds the fields whatever they hold; reading the numbers tells, and so does
+        // reading the major alone when the major is the one that is wrong.
+        ASSERT_TRUE(ParseMountHead({line.data(), line.size()}, &entry)) << line;
+        EXPECT_EQ(ReadMountNumbers({line.data(), line.size()}, &entry), a_number) << line;
+        unsigned major = 0;
+        if (field == 2) {
+          EXPECT_EQ(ReadMountMajor({line.data(), line.size()}, entry, &major), a_number) << line;
+        }
       }
     }
   }
@@ -180,7 +185,7 @@ TEST(EscapedEquals, ComparesTheDecodedText) {
 TEST(ParseMountLine, ACutLineKeepsTheFieldsThatFit) {
   std::string line = "36 1 8:3 / / rw - ext4 /dev/sda3 rw,lowerdir=/a:/b:/c";
   MountEntry entry{};
-  ASSERT_TRUE(ParseMountLine(line.data(), line.size() - 3, &entry, LineEnd::kCut));
+  ASSERT_TRUE(ParseMountLine({line.data(), line.size() - 3, LineEnd::kCut}, &entry));
   EXPECT_EQ(entry.mount_point, "/");
   EXPECT_EQ(entry.fs_type, "ext4");
   EXPECT_EQ(entry.source, "/dev/sda3");
@@ -188,44 +193,49 @@ TEST(ParseMountLine, ACutLineKeepsTheFieldsThatFit) {
 
   // Cut before its type is read whole, a line still has its head, but tells no mount.
   line = "37 1 0:44 / /mnt/x\\040y rw shared:1 shared:2 shared:3";
-  ASSERT_TRUE(ParseMountHead(line.data(), line.size() - 2, &entry, LineEnd::kCut));
-  ASSERT_TRUE(ReadMountNumbers(line.data(), line.size() - 2, &entry));
+  ASSERT_TRUE(ParseMountHead({line.data(), line.size() - 2, LineEnd::kCut}, &entry));
+  ASSERT_TRUE(ReadMountNumbers({line.data(), line.size() - 2}, &entry));
   EXPECT_EQ(entry.major, 0u);
   EXPECT_EQ(entry.minor, 44u);
   EXPECT_EQ(entry.mount_point, "/mnt/x y");
   line = "37 1 0:44 / /mnt/x\\040y rw shared:1 shared:2 shared:3";
-  EXPECT_FALSE(ParseMountLine(line.data(), line.size() - 2, &entry, LineEnd::kCut));
+  EXPECT_FALSE(ParseMountLine({line.data(), line.size() - 2, LineEnd::kCut}, &entry));
   line = "37 1 0:44 / /mnt/x rw - tmpfs";
-  EXPECT_FALSE(ParseMountLine(line.data(), line.size() - 2, &entry, LineEnd::kCut));
+  EXPECT_FALSE(ParseMountLine({line.data(), line.size() - 2, LineEnd::kCut}, &entry));
   line = "37 1 0:44 / /mnt/x rw - tmpfs tmp";
-  ASSERT_TRUE(ParseMountLine(line.data(), line.size() - 1, &entry, LineEnd::kCut));
+  ASSERT_TRUE(ParseMountLine({line.data(), line.size() - 1, LineEnd::kCut}, &entry));
   EXPECT_EQ(entry.fs_type, "tmpfs");
   EXPECT_EQ(entry.source, "");
 
   line = "38 1 0:44 / /mnt/long-name-cut-here";
-  EXPECT_FALSE(ParseMountLine(line.data(), line.size() - 4, &entry, LineEnd::kCut));
+  EXPECT_FALSE(ParseMountLine({line.data(), line.size() - 4, LineEnd::kCut}, &entry));
   // The same text as a whole line lacks its fields: rejected.
   line = "37 1 0:44 / /mnt/x rw shared:1";
-  EXPECT_FALSE(ParseMountLine(line.data(), line.size(), &entry));
+  EXPECT_FALSE(ParseMountLine({line.data(), line.size()}, &entry));
 }
 
-// Writes text to a file and returns every line ForEachMountLine hands over.
+// Writes text to a file and returns every line ForEachMountLine hands over. Each must say that
+// it may hold an escape exactly when it holds a backslash: a line marked plain is not searched
+// for escapes, and one marked wrongly escaped costs a search.
 std::vector<std::string> LinesOf(const std::string &text) {
   char path[] = "/tmp/mount-table-test-XXXXXX";
   const int fd = mkstemp(path);
   EXPECT_GE(fd, 0);
   EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   std::vector<std::string> lines;
-  EXPECT_EQ(ForEachMountLine(
-                fd,
-                [](char *line, std::size_t length, LineEnd end, void *context) {
-                  auto *lines = static_cast<std::vector<std::string> *>(context);
-                  lines->emplace_back(end == LineEnd::kCut ? "cut:" + std::to_string(length) + ":" +
-                                                                 std::string(line, 8)
-                                                           : std::string(line, length));
-                },
-                &lines),
-            0);
+  EXPECT_EQ(
+      ForEachMountLine(
+          fd,
+          [](const MountLine &line, void *context) {
+            auto *lines = static_cast<std::vector<std::string> *>(context);
+            const std::string text(line.text, line.length);
+            EXPECT_EQ(line.escaped, text.find('\\') != std::string::npos) << text;
+            lines->emplace_back(line.end == LineEnd::kCut
+                                    ? "cut:" + std::to_string(line.length) + ":" + text.substr(0, 8)
+                                    : text);
+          },
+          &lines),
+      0);
   close(fd);
   std::remove(path);
   return lines;
@@ -239,12 +249,16 @@ TEST(ForEachMountLine, HandsOverEveryLineFromTheStart) {
 }
 
 TEST(ForEachMountLine, LinesAcrossReadBoundariesArriveWhole) {
-  // 3,000 lines of 100 bytes cross the reader's buffer edge many times.
+  // 3,000 lines of 100 bytes cross the reader's buffer edge many times; some hold a backslash,
+  // at their start, their end or between, and runs of them follow each other.
   std::string text;
   std::vector<std::string> expected;
   for (int i = 0; i < 3000; ++i) {
     std::string line = std::to_string(i);
     line.resize(99, 'x');
+    if (i % 7 == 0 || i % 11 == 0) {
+      line[static_cast<std::size_t>(i) % 99] = '\\';
+    }
     expected.push_back(line);
     text += line + "\n";
   }
@@ -260,13 +274,17 @@ TEST(ForEachMountLine, HandsOverTheStartOfALineTooLongForTheBufferAndGoesOn) {
   // A line that starts part-way through the buffer is cut at the buffer's end all the same.
   const std::string lead(40000, 'l');
   EXPECT_EQ(LinesOf(lead + "\n" + huge + "\n"), (std::vector<std::string>{lead, cut}));
+  // A backslash in the cut part, or past it in the part skipped, and one in a last line.
+  const std::string escaped_cut = "start..." + std::string(1000, 'y') + "\\" + huge;
+  EXPECT_EQ(LinesOf(escaped_cut + "\nafter\\\n"), (std::vector<std::string>{cut, "after\\"}));
+  EXPECT_EQ(LinesOf(huge + "\\\nlast\\"), (std::vector<std::string>{cut, "last\\"}));
 }
 
 TEST(ForEachMountLine, ReportsAReadError) {
   const int fd = dup(1);
   close(fd);
   EXPECT_NE(ForEachMountLine(
-                fd, [](char *, std::size_t, LineEnd, void *) {}, nullptr),
+                fd, [](const MountLine &, void *) {}, nullptr),
             0);
 }
 

@@ -9,5 +9,5 @@
 inline MountRole RoleOfLine(std::string line) {
   MountEntry mount;
   Location location;
-  return ParseMountRoleToRecheck(line.data(), line.size(), LineEnd::kWhole, &mount, &location);
+  return ParseMountRoleToRecheck({line.data(), line.size()}, &mount, &location);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "drive_letters.h"
 #include "entry_points.h"
@@ -71,20 +72,35 @@ bool Within(std::string_view view, const char *begin, const char *end) {
 }
 
 // Each line handed over: the parser keeps every field inside it, and the scan takes it.
-void ScanLine(char *line, std::size_t length, LineEnd end, void *context) {
-  char copy[4096];
-  if (length <= sizeof copy) {
-    std::memcpy(copy, line, length);
+// Each line handed over: one said to hold no escape holds no backslash, and parsing it as the
+// reader says gives what parsing it with a search for escapes gives; the parser keeps every
+// field inside the line; and the scan takes it.
+void ScanLine(const MountLine &line, void *context) {
+  Check(line.escaped || std::memchr(line.text, '\\', line.length) == nullptr);
+  char searched[4096];
+  char as_told[4096];
+  const std::size_t length = line.length;
+  if (length <= sizeof searched) {
+    std::memcpy(searched, line.text, length);
+    std::memcpy(as_told, line.text, length);
     MountEntry mount;
-    if (ParseMountLine(copy, length, &mount, end)) {
-      for (std::string_view field :
-           {mount.root, mount.mount_point, mount.mount_options, mount.optional_fields,
-            mount.fs_type, mount.source, mount.super_options}) {
-        Check(Within(field, copy, copy + length));
+    MountEntry told;
+    const bool parsed = ParseMountLine({searched, length, line.end, true}, &mount);
+    Check(ParseMountLine({as_told, length, line.end, line.escaped}, &told) == parsed);
+    if (parsed) {
+      const std::string_view fields[] = {
+          mount.root,    mount.mount_point, mount.mount_options, mount.optional_fields,
+          mount.fs_type, mount.source,      mount.super_options};
+      const std::string_view told_fields[] = {
+          told.root,    told.mount_point, told.mount_options, told.optional_fields,
+          told.fs_type, told.source,      told.super_options};
+      for (std::size_t i = 0; i < std::size(fields); ++i) {
+        Check(Within(fields[i], searched, searched + length));
+        Check(fields[i] == told_fields[i]);
       }
     }
   }
-  ScanMountLine(line, length, end, static_cast<VolumeScan *>(context));
+  ScanMountLine(line, static_cast<VolumeScan *>(context));
 }
 
 struct Recheck {
@@ -92,9 +108,9 @@ struct Recheck {
   bool mounted[kDriveLetterCount];
 };
 
-void RecheckLine(char *line, std::size_t length, LineEnd end, void *context) {
+void RecheckLine(const MountLine &line, void *context) {
   Recheck *recheck = static_cast<Recheck *>(context);
-  MarkLettersShown(line, length, end, *recheck->letters, recheck->mounted);
+  MarkLettersShown(line, *recheck->letters, recheck->mounted);
 }
 
 }  // namespace
