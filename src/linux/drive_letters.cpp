@@ -621,7 +621,8 @@ struct TableScan {
   MountEntry mount;
 };
 
-void ScanTableLine(const MountLine &line, void *context) {
+// Every call a line makes is inlined here: a busy table's lines each pay for little else.
+[[gnu::flatten]] void ScanTableLine(const MountLine &line, void *context) {
   auto *table = static_cast<TableScan *>(context);
   ScanLineInto(line, &table->mount, table->scan);
 }

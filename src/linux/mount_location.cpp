@@ -219,7 +219,7 @@ bool StartsWithRow(std::string_view path, const PathKey &key, std::size_t i) {
   const PathKey &mask = kRowIndex.masks[i];
   return (key.high & mask.high) == kRowIndex.highs[i] &&
          (key.low & mask.low) == kRowIndex.lows[i] &&
-         StartsWith(PastKey(path), PastKey(kLocationRules[i].path));
+         (!kRowIndex.past_key[i] || StartsWith(PastKey(path), PastKey(kLocationRules[i].path)));
 }
 
 // Where the rows whose path's second byte (its first name's first) is each byte value start:
@@ -373,7 +373,8 @@ Location EachFamilysPlace(std::uint8_t i, std::string_view mount_point, const Pa
 
 }  // namespace
 
-Location LocationOf(std::string_view mount_point, LocationHint *hint) {
+// Flattened: the search and the walk are a few steps each, which calls would cost as much as.
+[[gnu::flatten]] Location LocationOf(std::string_view mount_point, LocationHint *hint) {
   if (mount_point.size() < 2) {
     return Location{};  // "/" is the system disk, the user's first drive
   }
