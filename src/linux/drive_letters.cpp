@@ -35,14 +35,13 @@ bool HasOption(std::string_view options, std::string_view option) {
   return false;
 }
 
-// Copies text, unescaped, into a kept path; false when it does not fit.
-bool KeepPath(std::string_view escaped, char (&kept)[kKeptPathSize]) {
-  if (escaped.size() >= kKeptPathSize) {
+// Copies a mount point, decoded already, into a kept path; false when it does not fit.
+bool KeepPath(std::string_view path, char (&kept)[kKeptPathSize]) {
+  if (path.size() >= kKeptPathSize) {
     return false;
   }
-  std::memcpy(kept, escaped.data(), escaped.size());
-  const std::string_view text = UnescapeInPlace(kept, escaped.size());
-  kept[text.size()] = '\0';
+  std::memcpy(kept, path.data(), path.size());
+  kept[path.size()] = '\0';
   return true;
 }
 

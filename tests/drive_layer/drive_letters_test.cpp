@@ -550,6 +550,26 @@ TEST(ScanMountLine, AutomountInsideAnotherTakesItsOwnLetter) {
   EXPECT_EQ(letters.volumes['F' - 'A'].minor, 33u);  // sdc1, inside /data
 }
 
+// A mount point is kept as the table names it once decoded: a folder whose own name holds a
+// backslash and three digits ("a\101", which the kernel writes as "a\134101") is not decoded a
+// second time, so what is mounted over an automount point there still answers through it.
+TEST(ScanMountLine, AKeptMountPointIsDecodedOnce) {
+  std::vector<std::string> table = {
+      Mount("254:0", "/", "/", "ext4"),
+      "40 1 0:40 / /srv/a\\134101 rw - autofs systemd-1 rw,fd=44,pgrp=1,direct",
+      "90 40 8:17 / /srv/a\\134101 rw - ext4 /dev/sdb1 rw",
+  };
+  VolumeScan scan{};
+  for (std::string &line : table) {
+    ScanMountLine({line.data(), line.size()}, &scan);
+  }
+  DriveLetters letters;
+  LettersOfScan(scan, &letters);
+  EXPECT_EQ(letters.mask, 0x0Cu);  // C: and D:
+  EXPECT_EQ(letters.volumes['D' - 'A'].minor, 17u);
+  EXPECT_EQ(std::string(scan.other_mount_points[0]), "/srv/a\\101");
+}
+
 TEST(ScanMountLine, MountOverAnAutomountCountsWithEveryLetterTaken) {
   std::vector<std::string> table = {
       Mount("254:0", "/", "/", "ext4"),
