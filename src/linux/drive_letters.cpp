@@ -620,8 +620,7 @@ struct TableScan {
   MountEntry mount;
 };
 
-// Every call a line makes is inlined here: a busy table's lines each pay for little else.
-[[gnu::flatten]] void ScanTableLine(const MountLine &line, void *context) {
+void ScanTableLine(const MountLine &line, void *context) {
   auto *table = static_cast<TableScan *>(context);
   ScanLineInto(line, &table->mount, table->scan);
 }
@@ -633,7 +632,10 @@ void ScanMountLine(const MountLine &line, VolumeScan *scan) {
   ScanLineInto(line, &mount, scan);
 }
 
-int ScanMountTable(int fd, VolumeScan *scan) {
+// Flattened: the reader's loop, the visit of each line and every call a line makes are inlined
+// into one, so that the lines of a busy table pay for little but their own bytes. Optimized at
+// link time, that reaches across the reader's, the parser's and the rules' files.
+[[gnu::flatten]] int ScanMountTable(int fd, VolumeScan *scan) {
   TableScan table{scan, MountEntry{}};
   return ForEachMountLine(fd, ScanTableLine, &table);
 }
