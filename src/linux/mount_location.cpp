@@ -254,19 +254,20 @@ static_assert(RowsAreAbsolute(), "every row is a path below \"/\"");
 // of parents that holds every row that may match path, the longest first. The hint is checked
 // first, and then holds the answer.
 std::uint8_t LastRowUpTo(std::string_view path, const PathKey &key, LocationHint *hint) {
+  // The path sorts where the hint's did: at or after its row, and before the next row. That row
+  // is then the last of all at or before the path (of another first letter, it is one whose
+  // chain matches nothing, as the search's answer of none).
+  const std::size_t hinted = hint->row - std::size_t{1};
+  if (hint->row != 0 && KeyAtOrBefore(hinted, key) && !TiesPastKey(hinted, key) &&
+      (hinted + 1 == kRowCount || !KeyAtOrBefore(hinted + 1, key))) {
+    return static_cast<std::uint8_t>(hinted);
+  }
   std::size_t first = 0;
   std::size_t end = kRowCount;
   if (path.size() >= 2 && path[0] == '/') {
     const auto c = static_cast<unsigned char>(path[1]);
     first = kFirstRowOf.of[c];
     end = kFirstRowOf.of[c + 1];
-  }
-  // The path sorts where the hint's did: at or after its row, and before the next of the rows
-  // of its letter.
-  const std::size_t hinted = hint->row - std::size_t{1};
-  if (hint->row != 0 && hinted >= first && hinted < end && KeyAtOrBefore(hinted, key) &&
-      !TiesPastKey(hinted, key) && (hinted + 1 == end || !KeyAtOrBefore(hinted + 1, key))) {
-    return static_cast<std::uint8_t>(hinted);
   }
   if (first == end) {
     return kNoRow;  // no row has the path's first letter
