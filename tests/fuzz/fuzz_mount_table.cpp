@@ -113,6 +113,37 @@ void RecheckLine(const MountLine &line, void *context) {
   MarkLettersShown(line, *recheck->letters, recheck->mounted);
 }
 
+// The length of the longest line of a table.
+std::size_t LongestLine(const std::uint8_t *table, std::size_t size) {
+  std::size_t longest = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= size; ++i) {
+    if (i == size || table[i] == '\n') {
+      longest = i - start > longest ? i - start : longest;
+      start = i + 1;
+    }
+  }
+  return longest;
+}
+
+bool SameLetters(const DriveLetters &a, const DriveLetters &b) {
+  if (a.mask != b.mask || a.drive_mask != b.drive_mask) {
+    return false;
+  }
+  for (int i = 0; i < kDriveLetterCount; ++i) {
+    const Volume &x = a.volumes[i];
+    const Volume &y = b.volumes[i];
+    if ((a.mask >> i & 1u) != 0 &&
+        (x.major != y.major || x.minor != y.minor || x.kind != y.kind ||
+         x.automount_id != y.automount_id || std::strcmp(x.device_name, y.device_name) != 0 ||
+         std::strcmp(x.pool, y.pool) != 0 || a.identities[i].length != b.identities[i].length ||
+         std::memcmp(a.identities[i].text, b.identities[i].text, a.identities[i].length) != 0)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -142,6 +173,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   Check(ForEachMountLineIn(3, buffer, buffer_size, RecheckLine, &recheck) == 0);
   for (int i = 0; i < kDriveLetterCount; ++i) {
     Check((letters.mask >> i & 1u) == 0 || recheck.mounted[i]);
+  }
+
+  // The program scans through ScanMountTable, which parses every line into one entry: it gives
+  // the letters a new entry for each line gives, when no line was cut by the smaller buffer.
+  if (LongestLine(plan.table, plan.size) + 1 < buffer_size) {
+    static VolumeScan whole;
+    StartScan(&whole);
+    if (ScanMountTable(3, &whole) != 0) {
+      Check(plan.failing != 0);
+      return 0;
+    }
+    static DriveLetters whole_letters;
+    LettersOfScan(whole, &whole_letters);
+    Check(SameLetters(letters, whole_letters));
   }
   return 0;
 }
