@@ -94,7 +94,7 @@ void KeepLayersOf(std::string_view value, VolumeScan *scan) {
 // Keeps the folders an overlay that is C:'s own is made of (the one at "/", or one at a system
 // location): its upper and work folders and its lower ones. The filesystems that hold them
 // are the system's, and take no letter.
-void KeepSystemLayers(const MountEntry &overlay, VolumeScan *scan) {
+[[gnu::noinline]] void KeepSystemLayers(const MountEntry &overlay, VolumeScan *scan) {
   if (overlay.fs_type != "overlay") {
     return;
   }
@@ -444,7 +444,7 @@ MountRole RoleOfTail(const MountEntry &mount, Place place) {
 namespace {
 
 // The role of a line whose head is parsed, at a place: the place alone, or the rest of the line.
-MountRole RoleAtPlace(const MountLine &line, MountEntry *mount, Place place) {
+[[gnu::noinline]] MountRole RoleAtPlace(const MountLine &line, MountEntry *mount, Place place) {
   const MountRole head = RoleOfPlace(mount->mount_point, place);
   if (head == MountRole::kNone || !ParseMountTail(line, mount)) {
     return MountRole::kNone;
@@ -517,8 +517,10 @@ void RemoveOther(VolumeScan *scan, int index) {
   --scan->other_count;
 }
 
-void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
-                    VolumeScan *scan) {
+// Not inlined, as the other rare paths of a line are not: the scan's loop, in which every call is
+// inlined, stays small, and quick to build.
+[[gnu::noinline]] void AddMountToScan(const MountEntry &mount, const Location &location,
+                                      MountRole role, VolumeScan *scan) {
   // A line left at its head has no tail to read a volume from.
   if (role == MountRole::kNone || role == MountRole::kUndecided) {
     return;
@@ -611,7 +613,9 @@ namespace {
 void ScanLineInto(const MountLine &line, MountEntry *mount, VolumeScan *scan) {
   Location location{};
   const MountRole role = ParseMountRole(line, mount, &location, scan);
-  AddMountToScan(*mount, location, role, scan);
+  if (role != MountRole::kNone && role != MountRole::kUndecided) {
+    AddMountToScan(*mount, location, role, scan);
+  }
 }
 
 // A read of the table into a scan: one entry serves every line, so that none makes its own.

@@ -344,7 +344,9 @@ bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key)
 // The place of each family from row i on, down its chain of parents: the first matching row of
 // the family's own or of every machine's decides for it. A family no row decides has its
 // mounts told by their shape.
-Location EachFamilysPlace(std::uint8_t i, std::string_view mount_point, const PathKey &key) {
+// Not inlined: the rare walk, kept out of the flattened lookup.
+[[gnu::noinline]] Location EachFamilysPlace(std::uint8_t i, std::string_view mount_point,
+                                            const PathKey &key) {
   Location location{};
   bool decided[kFamilyCount] = {};
   int undecided = kFamilyCount;

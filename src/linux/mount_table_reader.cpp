@@ -265,7 +265,9 @@ bool ParseMountHead(const MountLine &line, MountEntry *entry) {
   return true;
 }
 
-bool ReadMountNumbers(const MountLine &line, MountEntry *entry) {
+// Not inlined, nor is the tail: only the lines that matter read them, and the scan's loop that
+// inlines every call stays small.
+[[gnu::noinline]] bool ReadMountNumbers(const MountLine &line, MountEntry *entry) {
   unsigned mount_id = 0;
   unsigned parent_id = 0;
   const char *text = line.text;
@@ -312,7 +314,7 @@ std::size_t FilesystemFieldsStart(const MountLine &line, const MountEntry &head)
   return separator + 2 <= line.length ? separator + 2 : 0;
 }
 
-bool ParseMountTail(const MountLine &line, MountEntry *entry) {
+[[gnu::noinline]] bool ParseMountTail(const MountLine &line, MountEntry *entry) {
   const std::size_t parsed = ParsedLength(line);
   Cursor cursor{line.text, entry->tail_start, parsed, entry->tail_start >= parsed};
   entry->mount_options = entry->optional_fields = entry->fs_type = entry->source =
