@@ -298,7 +298,12 @@ bool ReadMountMajor(const MountLine &line, const MountEntry &head, unsigned *maj
       --start;
     }
   }
-  // The digits up to its colon, which the minor's follow.
+  // The digits up to its colon, which the minor's follow. One digit, as every device-less
+  // filesystem's 0 is, is read at once.
+  if (end - start >= 2 && text[start + 1] == ':' && text[start] >= '0' && text[start] <= '9') {
+    *major = static_cast<unsigned>(text[start] - '0');
+    return true;
+  }
   unsigned value = 0;
   const std::size_t digits = DecimalPrefix(std::string_view(text + start, end - start), &value);
   if (digits == 0 || text[start + digits] != ':') {
