@@ -174,15 +174,6 @@ std::string_view UnescapeFrom(char *text, std::size_t length, std::size_t out) {
   return std::string_view(text, out);
 }
 
-// Decodes text in place: one search on the common text that holds no escape.
-inline std::string_view Unescape(char *text, std::size_t length) {
-  const void *backslash = std::memchr(text, '\\', length);
-  return backslash == nullptr
-             ? std::string_view(text, length)
-             : UnescapeFrom(text, length,
-                            static_cast<std::size_t>(static_cast<const char *>(backslash) - text));
-}
-
 // Where the field at offset at ends: at the space after it, or at the line's end.
 inline std::size_t FieldEnd(const char *line, std::size_t at, std::size_t length) {
   const void *space = std::memchr(line + at, ' ', length - at);
@@ -192,8 +183,13 @@ inline std::size_t FieldEnd(const char *line, std::size_t at, std::size_t length
 
 }  // namespace
 
+// One search on the common text that holds no escape.
 std::string_view UnescapeInPlace(char *text, std::size_t length) {
-  return Unescape(text, length);
+  const void *backslash = std::memchr(text, '\\', length);
+  return backslash == nullptr
+             ? std::string_view(text, length)
+             : UnescapeFrom(text, length,
+                            static_cast<std::size_t>(static_cast<const char *>(backslash) - text));
 }
 
 bool EscapedEquals(std::string_view escaped, std::string_view plain) {
@@ -230,7 +226,7 @@ std::size_t ParsedLength(const MountLine &line) {
 
 // A field of a name, decoded in place when the line may hold an escape.
 std::string_view NameAt(const MountLine &line, std::size_t at, std::size_t end) {
-  return line.escaped ? Unescape(line.text + at, end - at)
+  return line.escaped ? UnescapeInPlace(line.text + at, end - at)
                       : std::string_view(line.text + at, end - at);
 }
 
