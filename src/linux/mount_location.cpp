@@ -134,6 +134,15 @@ constexpr std::uint64_t BigEndianWord(const char *bytes) {
          byte(6, 8) | byte(7, 0);
 }
 
+// Eight bytes read as one number, the first the least significant: one load on the machines the
+// program runs on, with no bytes to swap, for tests of equality.
+constexpr std::uint64_t LittleEndianWord(const char *bytes) {
+  const auto byte = [bytes](int i) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
+}
+
 // A row's key, when the program is built.
 constexpr PathKey KeyOf(std::string_view path) {
   char padded[kKeyBytes] = {};
@@ -168,6 +177,15 @@ struct RowIndex {
   PathKey masks[kRowCount];
   bool past_key[kRowCount];
   std::uint8_t parents[kRowCount];
+  // A leaf: a row of every machine's that reaches a tree, whose path fits a key, and that no
+  // other row's path starts with. A mount point in its tree has it as its longest match, so its
+  // place decides at once (see LocationHint).
+  bool leaf[kRowCount];
+  std::uint8_t lengths[kRowCount];
+  // A leaf's path as the first 16 bytes of a mount point in its tree read in their order, and
+  // the mask of the bytes it fills.
+  PathKey in_order[kRowCount];
+  PathKey in_order_masks[kRowCount];
 };
 
 constexpr RowIndex kRowIndex = [] {
@@ -182,6 +200,12 @@ constexpr RowIndex kRowIndex = [] {
       filled[b] = '\xFF';
     }
     index.masks[i] = PathKey{BigEndianWord(filled), BigEndianWord(filled + 8)};
+    char padded[kKeyBytes] = {};
+    for (std::size_t b = 0; b < path.size() && b < kKeyBytes; ++b) {
+      padded[b] = path[b];
+    }
+    index.in_order[i] = PathKey{LittleEndianWord(padded), LittleEndianWord(padded + 8)};
+    index.in_order_masks[i] = PathKey{LittleEndianWord(filled), LittleEndianWord(filled + 8)};
     index.past_key[i] = path.size() > kKeyBytes;
     index.parents[i] = kNoRow;
     for (std::size_t j = i; j-- > 0;) {
@@ -189,6 +213,12 @@ constexpr RowIndex kRowIndex = [] {
         index.parents[i] = static_cast<std::uint8_t>(j);
         break;
       }
+    }
+    index.lengths[i] = static_cast<std::uint8_t>(path.size() < kKeyBytes ? path.size() : kKeyBytes);
+    index.leaf[i] = kLocationRules[i].family == Family::kEveryMachine &&
+                    kLocationRules[i].reach == Reach::kTree && path.size() <= kKeyBytes;
+    for (std::size_t j = 0; j < kRowCount; ++j) {
+      index.leaf[i] = index.leaf[i] && (j == i || !StartsWith(kLocationRules[j].path, path));
     }
   }
   return index;
@@ -337,6 +367,16 @@ Location LocationOf(std::string_view mount_point) {
 
 namespace {
 
+// Whether a mount point of at least 16 bytes lies in leaf row i's tree: it starts with the
+// row's path, then a '/' or its end.
+bool InLeafTree(std::size_t i, std::string_view mount_point) {
+  const PathKey &mask = kRowIndex.in_order_masks[i];
+  const std::size_t length = kRowIndex.lengths[i];
+  return (LittleEndianWord(mount_point.data()) & mask.high) == kRowIndex.in_order[i].high &&
+         (LittleEndianWord(mount_point.data() + 8) & mask.low) == kRowIndex.in_order[i].low &&
+         (mount_point.size() == length || mount_point[length] == '/');
+}
+
 bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key) {
   return StartsWithRow(mount_point, key, i) && Reaches(kLocationRules[i], mount_point);
 }
@@ -381,12 +421,17 @@ bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key)
   if (mount_point.size() < 2) {
     return Location{};  // "/" is the system disk, the user's first drive
   }
+  if (hint->leaf != 0 && mount_point.size() >= kKeyBytes &&
+      InLeafTree(hint->leaf - std::size_t{1}, mount_point)) {
+    return hint->leaf_location;
+  }
   const PathKey key = KeyOfMountPoint(mount_point);
   std::uint8_t i = LastRowUpTo(mount_point, key, hint);
   while (i != kNoRow && !RowMatches(i, mount_point, key)) {
     i = kRowIndex.parents[i];
   }
   if (i == kNoRow || kLocationRules[i].family != Family::kEveryMachine) {
+    hint->leaf = 0;
     return EachFamilysPlace(i, mount_point, key);
   }
   // The longest match, and a row of every machine's: it decides for every family.
@@ -394,6 +439,8 @@ bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key)
   for (Place &place : location.place) {
     place = kLocationRules[i].place;
   }
+  hint->leaf = kRowIndex.leaf[i] ? static_cast<unsigned char>(i + 1) : 0;
+  hint->leaf_location = location;
   return location;
 }
 

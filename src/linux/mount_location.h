@@ -31,11 +31,14 @@ struct Location {
   Place place[kFamilyCount];
 };
 
-// A lookup's memory of where its last mount point sorted among the rows: a table lists its
-// mounts in the order they were made, so a line's neighbours often sort between the same two
-// rows, and a lookup that finds its mount point there needs no search. A new hint is {}.
+// A lookup's memory of its last mount point: a table lists its mounts in the order they were
+// made, so a line's neighbours often sort between the same two rows, or lie in the same tree
+// of a row that has no rows below it, and a lookup that finds its mount point there needs no
+// search. A new hint is {}.
 struct LocationHint {
-  unsigned char row;  // one past the last row at or before the mount point; 0 for none
+  unsigned char row;       // one past the last row at or before the mount point; 0 for none
+  unsigned char leaf;      // one past the row that decided, when it is a leaf; 0 for none
+  Location leaf_location;  // what that row decided
 };
 
 Location LocationOf(std::string_view mount_point, LocationHint *hint);

@@ -349,8 +349,8 @@ bool ParseMountLine(const MountLine &line, MountEntry *entry) {
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
   // Static: the program runs on a stack as small as cat's, and the layer reads one table at a
   // time.
-  static char buffer[kMountLineSize];
-  return ForEachMountLineIn(fd, buffer, sizeof buffer, visit, context);
+  static char buffer[kMountLineSize + 1];
+  return ForEachMountLineIn(fd, buffer, kMountLineSize, visit, context);
 }
 
 namespace {
@@ -384,10 +384,15 @@ int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor 
     // One search for a backslash serves every line before the one that holds it: most tables
     // hold none, so their lines need no search of their own.
     const char *backslash = static_cast<const char *>(std::memchr(buffer, '\\', filled));
+    // A newline past what was read ends every search for one, which then needs no length.
+    buffer[filled] = '\n';
     std::size_t start = 0;
-    while (const char *newline =
-               static_cast<const char *>(std::memchr(buffer + start, '\n', filled - start))) {
+    for (;;) {
+      const char *newline = static_cast<const char *>(rawmemchr(buffer + start, '\n'));
       const std::size_t line_end = newline - buffer;
+      if (line_end == filled) {
+        break;
+      }
       const bool escaped = backslash != nullptr && backslash < newline;
       if (!skipping) {
         visit(MountLine{buffer + start, line_end - start, LineEnd::kWhole, escaped}, context);

@@ -77,5 +77,6 @@ using MountLineVisitor = void (*)(const MountLine &line, void *context);
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context);
 
 // The same with a buffer of the caller's, so that a test can make lines longer than it cheaply.
+// It holds size + 1 bytes: the last is the reader's own, past any table text it holds.
 int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor visit,
                        void *context);
