@@ -367,14 +367,23 @@ Location LocationOf(std::string_view mount_point) {
 
 namespace {
 
-// Whether a mount point of at least 16 bytes lies in leaf row i's tree: it starts with the
-// row's path, then a '/' or its end.
-bool InLeafTree(std::size_t i, std::string_view mount_point) {
-  const PathKey &mask = kRowIndex.in_order_masks[i];
-  const std::size_t length = kRowIndex.lengths[i];
-  return (LittleEndianWord(mount_point.data()) & mask.high) == kRowIndex.in_order[i].high &&
-         (LittleEndianWord(mount_point.data() + 8) & mask.low) == kRowIndex.in_order[i].low &&
+// Whether a mount point of at least 16 bytes lies in the tree of the hint's leaf: it starts with
+// the row's path, then a '/' or its end.
+bool InLeafTree(const LocationHint &hint, std::string_view mount_point) {
+  const std::size_t length = hint.leaf_length;
+  return (LittleEndianWord(mount_point.data()) & hint.leaf_masks[0]) == hint.leaf_words[0] &&
+         (LittleEndianWord(mount_point.data() + 8) & hint.leaf_masks[1]) == hint.leaf_words[1] &&
          (mount_point.size() == length || mount_point[length] == '/');
+}
+
+// Makes row i the hint's leaf, with what it decides, or leaves the hint none when it is none.
+void RememberLeaf(std::size_t i, const Location &location, LocationHint *hint) {
+  hint->leaf_length = kRowIndex.leaf[i] ? kRowIndex.lengths[i] : 0;
+  hint->leaf_location = location;
+  hint->leaf_words[0] = kRowIndex.in_order[i].high;
+  hint->leaf_words[1] = kRowIndex.in_order[i].low;
+  hint->leaf_masks[0] = kRowIndex.in_order_masks[i].high;
+  hint->leaf_masks[1] = kRowIndex.in_order_masks[i].low;
 }
 
 bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key) {
@@ -421,8 +430,7 @@ bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key)
   if (mount_point.size() < 2) {
     return Location{};  // "/" is the system disk, the user's first drive
   }
-  if (hint->leaf != 0 && mount_point.size() >= kKeyBytes &&
-      InLeafTree(hint->leaf - std::size_t{1}, mount_point)) {
+  if (hint->leaf_length != 0 && mount_point.size() >= kKeyBytes && InLeafTree(*hint, mount_point)) {
     return hint->leaf_location;
   }
   const PathKey key = KeyOfMountPoint(mount_point);
@@ -431,7 +439,7 @@ bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key)
     i = kRowIndex.parents[i];
   }
   if (i == kNoRow || kLocationRules[i].family != Family::kEveryMachine) {
-    hint->leaf = 0;
+    hint->leaf_length = 0;
     return EachFamilysPlace(i, mount_point, key);
   }
   // The longest match, and a row of every machine's: it decides for every family.
@@ -439,8 +447,7 @@ bool RowMatches(std::size_t i, std::string_view mount_point, const PathKey &key)
   for (Place &place : location.place) {
     place = kLocationRules[i].place;
   }
-  hint->leaf = kRowIndex.leaf[i] ? static_cast<unsigned char>(i + 1) : 0;
-  hint->leaf_location = location;
+  RememberLeaf(i, location, hint);
   return location;
 }
 

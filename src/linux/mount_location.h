@@ -3,6 +3,7 @@
 // for the family of machines a row applies to: see rules/locations.h.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // The families of machines whose rows apply only to them. A table's family is told by a
@@ -33,12 +34,16 @@ struct Location {
 
 // A lookup's memory of its last mount point: a table lists its mounts in the order they were
 // made, so a line's neighbours often sort between the same two rows, or lie in the same tree
-// of a row that has no rows below it, and a lookup that finds its mount point there needs no
-// search. A new hint is {}.
+// of a row that has no rows below it (a leaf), and a lookup that finds its mount point there
+// needs no search. A new hint is {}.
 struct LocationHint {
-  unsigned char row;       // one past the last row at or before the mount point; 0 for none
-  unsigned char leaf;      // one past the row that decided, when it is a leaf; 0 for none
-  Location leaf_location;  // what that row decided
+  unsigned char row;  // one past the last row at or before the mount point; 0 for none
+  // The row that decided, when it is a leaf: its path's length (0 for none), what it decided,
+  // and its bytes as a mount point's first 16 are read, with the mask of those it fills.
+  unsigned char leaf_length;
+  Location leaf_location;
+  std::uint64_t leaf_words[2];
+  std::uint64_t leaf_masks[2];
 };
 
 Location LocationOf(std::string_view mount_point, LocationHint *hint);

@@ -142,17 +142,31 @@ bool NextText(Cursor *cursor, bool decode, std::string_view *text) {
   return true;
 }
 
+// Where the first byte c of a line at or after offset at stands, before offset end, or end. A
+// fenced line's search needs no length: the fence stops it, and what it finds past end is not
+// the line's.
+inline std::size_t FindIn(const MountLine &line, std::size_t at, std::size_t end, char c) {
+  const char *text = line.text;
+  if (line.fenced) {
+    const auto *found = static_cast<const char *>(rawmemchr(text + at, c));
+    const auto offset = static_cast<std::size_t>(found - text);
+    return offset < end ? offset : end;
+  }
+  const void *found = std::memchr(text + at, c, end - at);
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char *>(found) - text) : end;
+}
+
 // Where the lone "-" that ends the optional fields stands, searching from offset from (which a
-// space precedes), or length when there is none: the kernel's optional fields are tags such as
-// "shared:1" with no dash of their own, so this is one search on most lines.
-std::size_t SeparatorAt(const char *line, std::size_t from, std::size_t length) {
+// space precedes) up to length, or length when there is none: the kernel's optional fields are
+// tags such as "shared:1" with no dash of their own, so this is one search on most lines.
+std::size_t SeparatorAt(const MountLine &line, std::size_t from, std::size_t length) {
+  const char *text = line.text;
   for (std::size_t at = from; at < length;) {
-    const void *dash = std::memchr(line + at, '-', length - at);
-    if (dash == nullptr) {
+    const std::size_t found = FindIn(line, at, length, '-');
+    if (found == length) {
       break;
     }
-    const std::size_t found = static_cast<std::size_t>(static_cast<const char *>(dash) - line);
-    if (line[found - 1] == ' ' && (found + 1 == length || line[found + 1] == ' ')) {
+    if (text[found - 1] == ' ' && (found + 1 == length || text[found + 1] == ' ')) {
       return found;
     }
     at = found + 1;
@@ -172,13 +186,6 @@ std::string_view UnescapeFrom(char *text, std::size_t length, std::size_t out) {
     }
   }
   return std::string_view(text, out);
-}
-
-// Where the field at offset at ends: at the space after it, or at the line's end.
-inline std::size_t FieldEnd(const char *line, std::size_t at, std::size_t length) {
-  const void *space = std::memchr(line + at, ' ', length - at);
-  return space != nullptr ? static_cast<std::size_t>(static_cast<const char *>(space) - line)
-                          : length;
 }
 
 }  // namespace
@@ -224,6 +231,11 @@ std::size_t ParsedLength(const MountLine &line) {
   return last_space != nullptr ? static_cast<std::size_t>(last_space - line.text) : 0;
 }
 
+// Where the field at offset at ends: at the space after it, or at length, the parsed part's end.
+inline std::size_t FieldEnd(const MountLine &line, std::size_t at, std::size_t length) {
+  return FindIn(line, at, length, ' ');
+}
+
 // A field of a name, decoded in place when the line may hold an escape.
 std::string_view NameAt(const MountLine &line, std::size_t at, std::size_t end) {
   return line.escaped ? UnescapeInPlace(line.text + at, end - at)
@@ -239,15 +251,14 @@ bool ParseMountHead(const MountLine &line, MountEntry *entry) {
   // (4) root: most mounts show their filesystem's own root, "/". The numbers before it hold no
   // '/', so then it is the line's first, a field of its own: one search finds it. (A root is
   // a path, or a name such as nsfs's "net:[4026531840]" that no mount at "/" shows.)
-  const char *slash = static_cast<const char *>(std::memchr(text, '/', parsed));
-  const std::size_t first = slash != nullptr ? static_cast<std::size_t>(slash - text) : parsed;
+  const std::size_t first = FindIn(line, 0, parsed, '/');
   if (first > 0 && parsed - first >= 2 && text[first - 1] == ' ' && text[first + 1] == ' ') {
     entry->root_start = first;
     entry->root = std::string_view(text + first, 1);
     at = first + 2;
   } else {
     at = entry->root_start = RootFieldStart(text, parsed);
-    const std::size_t root_end = at != 0 ? FieldEnd(text, at, parsed) : parsed;
+    const std::size_t root_end = at != 0 ? FieldEnd(line, at, parsed) : parsed;
     if (root_end == parsed) {
       return false;
     }
@@ -255,7 +266,7 @@ bool ParseMountHead(const MountLine &line, MountEntry *entry) {
     at = root_end + 1;
   }
   // (5) mount point
-  const std::size_t point_end = FieldEnd(text, at, parsed);
+  const std::size_t point_end = FieldEnd(line, at, parsed);
   entry->mount_point = NameAt(line, at, point_end);
   entry->tail_start = point_end < parsed ? point_end + 1 : parsed;
   return true;
@@ -311,7 +322,7 @@ bool ReadMountMajor(const MountLine &line, const MountEntry &head, unsigned *maj
 
 std::size_t FilesystemFieldsStart(const MountLine &line, const MountEntry &head) {
   // From the mount options' second byte: they are one field, never a lone "-".
-  const std::size_t separator = SeparatorAt(line.text, head.tail_start + 1, line.length);
+  const std::size_t separator = SeparatorAt(line, head.tail_start + 1, line.length);
   return separator + 2 <= line.length ? separator + 2 : 0;
 }
 
@@ -325,7 +336,7 @@ std::size_t FilesystemFieldsStart(const MountLine &line, const MountEntry &head)
   }
   // The optional fields run up to the separator, which the filesystem's own fields follow.
   const std::size_t optional_start = cursor.next;
-  const std::size_t separator = SeparatorAt(line.text, optional_start, parsed);
+  const std::size_t separator = SeparatorAt(line, optional_start, parsed);
   if (separator + 1 >= parsed) {
     return false;
   }
@@ -349,7 +360,7 @@ bool ParseMountLine(const MountLine &line, MountEntry *entry) {
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
   // Static: the program runs on a stack as small as cat's, and the layer reads one table at a
   // time.
-  static char buffer[kMountLineSize + 1];
+  static char buffer[kMountLineSize + kMountLineFenceSize];
   return ForEachMountLineIn(fd, buffer, kMountLineSize, visit, context);
 }
 
@@ -376,16 +387,18 @@ int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor 
     if (got == 0) {
       if (held > 0 && !skipping) {
         // A last line without its newline.
-        visit(MountLine{buffer, held, LineEnd::kWhole, HoldsBackslash(buffer, held)}, context);
+        std::memcpy(buffer + held, kMountLineFence, kMountLineFenceSize);
+        visit(MountLine{buffer, held, LineEnd::kWhole, HoldsBackslash(buffer, held), true},
+              context);
       }
       return 0;
     }
     const std::size_t filled = held + static_cast<std::size_t>(got);
+    // The fence's newline and backslash end the searches for them below past what was read.
+    std::memcpy(buffer + filled, kMountLineFence, kMountLineFenceSize);
     // One search for a backslash serves every line before the one that holds it: most tables
     // hold none, so their lines need no search of their own.
-    const char *backslash = static_cast<const char *>(std::memchr(buffer, '\\', filled));
-    // A newline past what was read ends every search for one, which then needs no length.
-    buffer[filled] = '\n';
+    const char *backslash = static_cast<const char *>(rawmemchr(buffer, '\\'));
     std::size_t start = 0;
     for (;;) {
       const char *newline = static_cast<const char *>(rawmemchr(buffer + start, '\n'));
@@ -393,20 +406,20 @@ int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor 
       if (line_end == filled) {
         break;
       }
-      const bool escaped = backslash != nullptr && backslash < newline;
+      const bool escaped = backslash < newline;
       if (!skipping) {
-        visit(MountLine{buffer + start, line_end - start, LineEnd::kWhole, escaped}, context);
+        visit(MountLine{buffer + start, line_end - start, LineEnd::kWhole, escaped, true}, context);
       }
       skipping = false;
       start = line_end + 1;
       if (escaped) {
-        backslash = static_cast<const char *>(std::memchr(buffer + start, '\\', filled - start));
+        backslash = static_cast<const char *>(rawmemchr(buffer + start, '\\'));
       }
     }
     held = filled - start;
     if (held == size) {
       if (!skipping) {
-        visit(MountLine{buffer, held, LineEnd::kCut, HoldsBackslash(buffer, held)}, context);
+        visit(MountLine{buffer, held, LineEnd::kCut, HoldsBackslash(buffer, held), true}, context);
       }
       held = 0;
       skipping = true;

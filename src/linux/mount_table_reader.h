@@ -31,6 +31,11 @@ enum class LineEnd {
   kCut,    // at the end of the reader's buffer: the rest of the line was not kept
 };
 
+// What the reader puts after the text it read: each byte that a search of the reader's or the
+// parser's looks for, so that such a search needs no length, and stops there at the latest.
+inline constexpr char kMountLineFence[] = "\n\\/ -";
+constexpr std::size_t kMountLineFenceSize = sizeof kMountLineFence - 1;
+
 // One line of the table as the reader hands it over, without its newline. It is parsed in
 // place: the root, mount point, type and source are decoded from the kernel's \ooo octal form
 // into the line's own bytes.
@@ -41,6 +46,10 @@ struct MountLine {
   // Whether the line may hold an escape; false when the reader saw no backslash in it, so that
   // no field needs a search for one.
   bool escaped = true;
+  // Whether the line's text is followed, in memory the parser may read, by kMountLineFence, as
+  // in the reader's buffer: a search for a field's end then runs without a length, and what it
+  // finds past the line is not the line's.
+  bool fenced = false;
 };
 
 // Parses one line. Returns false when the line does not have the table's form. A cut line keeps
@@ -77,6 +86,6 @@ using MountLineVisitor = void (*)(const MountLine &line, void *context);
 int ForEachMountLine(int fd, MountLineVisitor visit, void *context);
 
 // The same with a buffer of the caller's, so that a test can make lines longer than it cheaply.
-// It holds size + 1 bytes: the last is the reader's own, past any table text it holds.
+// It holds size + kMountLineFenceSize bytes: room for the fence after any text it holds.
 int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor visit,
                        void *context);
