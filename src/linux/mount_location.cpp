@@ -134,15 +134,6 @@ constexpr std::uint64_t BigEndianWord(const char *bytes) {
          byte(6, 8) | byte(7, 0);
 }
 
-// Eight bytes read as one number, the first the least significant: one load on the machines the
-// program runs on, with no bytes to swap, for tests of equality.
-constexpr std::uint64_t LittleEndianWord(const char *bytes) {
-  const auto byte = [bytes](int i) {
-    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  };
-  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
-}
-
 // A row's key, when the program is built.
 constexpr PathKey KeyOf(std::string_view path) {
   char padded[kKeyBytes] = {};

@@ -40,15 +40,6 @@ bool NextField(Cursor *cursor, char **field, std::size_t *length) {
   return true;
 }
 
-// Eight bytes read as one number, the first the least significant: compilers make this one
-// load on the machines the program runs on.
-std::uint64_t LittleEndianWord(const char *bytes) {
-  const auto byte = [bytes](int i) {
-    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  };
-  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
-}
-
 constexpr std::uint64_t kEachByte = 0x0101010101010101;
 
 // The lanes of a word that hold a space, each marked by its top bit: exact in every lane, as no

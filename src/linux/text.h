@@ -2,12 +2,22 @@
 // make the program load the whole C++ runtime at start.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 constexpr bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          std::char_traits<char>::compare(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Eight bytes read as one number, the first the least significant: compilers make this one
+// load on the machines the program runs on, with no bytes to swap.
+constexpr std::uint64_t LittleEndianWord(const char *bytes) {
+  const auto byte = [bytes](int i) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  };
+  return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
 }
 
 // The digits of the longest decimal number of 32 bits.
