@@ -135,12 +135,22 @@ constexpr std::uint64_t BigEndianWord(const char *bytes) {
 }
 
 // A row's key, when the program is built.
-constexpr PathKey KeyOf(std::string_view path) {
-  char padded[kKeyBytes] = {};
+// A row path's first 16 bytes, padded with zeros.
+struct KeyBytes {
+  char of[kKeyBytes];
+};
+
+constexpr KeyBytes KeyBytesOf(std::string_view path) {
+  KeyBytes padded{};
   for (std::size_t i = 0; i < path.size() && i < kKeyBytes; ++i) {
-    padded[i] = path[i];
+    padded.of[i] = path[i];
   }
-  return PathKey{BigEndianWord(padded), BigEndianWord(padded + 8)};
+  return padded;
+}
+
+constexpr PathKey KeyOf(std::string_view path) {
+  const KeyBytes padded = KeyBytesOf(path);
+  return PathKey{BigEndianWord(padded.of), BigEndianWord(padded.of + 8)};
 }
 
 // A mount point's key, as the program runs: most are long enough to be read in place.
@@ -170,9 +180,8 @@ struct RowIndex {
   std::uint8_t parents[kRowCount];
   // A leaf: a row of every machine's that reaches a tree, whose path fits a key, and that no
   // other row's path starts with. A mount point in its tree has it as its longest match, so its
-  // place decides at once (see LocationHint).
-  bool leaf[kRowCount];
-  std::uint8_t lengths[kRowCount];
+  // place decides at once (see LocationHint). A leaf's path's length; 0 for any other row.
+  std::uint8_t leaf_lengths[kRowCount];
   // A leaf's path as the first 16 bytes of a mount point in its tree read in their order, and
   // the mask of the bytes it fills.
   PathKey in_order[kRowCount];
@@ -191,11 +200,8 @@ constexpr RowIndex kRowIndex = [] {
       filled[b] = '\xFF';
     }
     index.masks[i] = PathKey{BigEndianWord(filled), BigEndianWord(filled + 8)};
-    char padded[kKeyBytes] = {};
-    for (std::size_t b = 0; b < path.size() && b < kKeyBytes; ++b) {
-      padded[b] = path[b];
-    }
-    index.in_order[i] = PathKey{LittleEndianWord(padded), LittleEndianWord(padded + 8)};
+    const KeyBytes padded = KeyBytesOf(path);
+    index.in_order[i] = PathKey{LittleEndianWord(padded.of), LittleEndianWord(padded.of + 8)};
     index.in_order_masks[i] = PathKey{LittleEndianWord(filled), LittleEndianWord(filled + 8)};
     index.past_key[i] = path.size() > kKeyBytes;
     index.parents[i] = kNoRow;
@@ -205,12 +211,12 @@ constexpr RowIndex kRowIndex = [] {
         break;
       }
     }
-    index.lengths[i] = static_cast<std::uint8_t>(path.size() < kKeyBytes ? path.size() : kKeyBytes);
-    index.leaf[i] = kLocationRules[i].family == Family::kEveryMachine &&
-                    kLocationRules[i].reach == Reach::kTree && path.size() <= kKeyBytes;
+    bool leaf = kLocationRules[i].family == Family::kEveryMachine &&
+                kLocationRules[i].reach == Reach::kTree && path.size() <= kKeyBytes;
     for (std::size_t j = 0; j < kRowCount; ++j) {
-      index.leaf[i] = index.leaf[i] && (j == i || !StartsWith(kLocationRules[j].path, path));
+      leaf = leaf && (j == i || !StartsWith(kLocationRules[j].path, path));
     }
+    index.leaf_lengths[i] = leaf ? static_cast<std::uint8_t>(path.size()) : 0;
   }
   return index;
 }();
@@ -369,7 +375,7 @@ bool InLeafTree(const LocationHint &hint, std::string_view mount_point) {
 
 // Makes row i the hint's leaf, with what it decides, or leaves the hint none when it is none.
 void RememberLeaf(std::size_t i, const Location &location, LocationHint *hint) {
-  hint->leaf_length = kRowIndex.leaf[i] ? kRowIndex.lengths[i] : 0;
+  hint->leaf_length = kRowIndex.leaf_lengths[i];
   hint->leaf_location = location;
   hint->leaf_words[0] = kRowIndex.in_order[i].high;
   hint->leaf_words[1] = kRowIndex.in_order[i].low;
