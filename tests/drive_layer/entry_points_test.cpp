@@ -517,12 +517,13 @@ constexpr DWORD kBasic = Bit('C') | Bit('D') | Bit('E');
 constexpr DWORD kAllLetters = 0x3FFFFFF & ~Bit('B');
 constexpr DWORD kErrorIoDevice = 1117;
 constexpr DWORD kErrorTooManyOpenFiles = 4;
-// The sysfs files and folders a snapshot of "a fixed stack" opens: the drives' listing; for
+// The sysfs files and folders a snapshot of "a fixed stack" opens: the drives' listing, in
+// class/block and then, as this tree has neither, in the older block folder; for
 // the partition sda1 its uevent, its disk's uevent, removable flag and device/type, and its
 // own slaves/; for dm-1 its own uevent, removable flag, device/type and slaves/, and then the
 // same five of sda1 again. A walk that also followed "." or ".." in a slaves/ folder would
 // open more.
-constexpr int kSysfsOpensOfAFixedStack = 15;
+constexpr int kSysfsOpensOfAFixedStack = 16;
 constexpr DWORD kFive = Bit('C') | Bit('D') | Bit('E') | Bit('F') | Bit('G');
 
 const EntryCase kCases[] = {
@@ -726,6 +727,18 @@ const EntryCase kCases[] = {
     {"DriveListedByTheOlderFolder",
      "disc drive and a tmpfs",
      {FailSysfs(SysfsCall::kOpen, "/class/block", EACCES), Drives(Bit('C') | Bit('D') | Bit('E')),
+      Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
+     false,
+     true},
+    {"DriveListedByTheOlderFolderWhenTheNewerIsMissing",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kOpen, "/class/block", ENOENT), Drives(Bit('C') | Bit('D') | Bit('E')),
+      Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
+     false,
+     true},
+    {"DriveListedByTheOlderFolderWhenTheNewerIsNoFolder",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kOpen, "/class/block", ENOTDIR), Drives(Bit('C') | Bit('D') | Bit('E')),
       Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
      false,
      true},
