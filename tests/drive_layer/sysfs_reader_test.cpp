@@ -324,20 +324,23 @@ TEST_F(BlockDeviceTest, AnAttributeThatFillsItsRoomIsUnknown) {
     char last;
     std::size_t chunk;
     DeviceFacts facts;
+    const char *more;  // lines after the page
   } cases[] = {
-      {"a page less a byte", page - 1, '\n', page * 2, fixed},
-      {"a page", page, '\n', page * 2, fixed},
-      {"a page read a byte at a time", page, '\n', 1, fixed},
-      {"a page read in two reads", page, '\n', page - 1, fixed},
-      {"a page whose last byte is not its newline", page, 'x', page * 2, unknown},
-      {"a page and a byte, the newline its last", page + 1, '\n', page * 2, unknown},
-      {"a page and a byte read a page at a time", page + 1, '\n', page, unknown},
-      {"a page and a byte read a byte at a time", page + 1, '\n', 1, unknown},
+      {"a page less a byte", page - 1, '\n', page * 2, fixed, ""},
+      {"a page", page, '\n', page * 2, fixed, ""},
+      {"a page read a byte at a time", page, '\n', 1, fixed, ""},
+      {"a page read in two reads", page, '\n', page - 1, fixed, ""},
+      {"a page whose last byte is not its newline", page, 'x', page * 2, unknown, ""},
+      {"a page and a byte, the newline its last", page + 1, '\n', page * 2, unknown, ""},
+      {"a page and a byte read a page at a time", page + 1, '\n', page, unknown, ""},
+      {"a page and a byte read a byte at a time", page + 1, '\n', 1, unknown, ""},
+      {"a page of whole lines and a line more, read a page at a time", page, '\n', page, unknown,
+       "Y=1\n"},
   };
   DriveSystem system = FixtureSystem("/nonexistent", Root());
   system.read = ReadInChunks;
   for (const auto &c : cases) {
-    Write(uevent, of_length(c.length, c.last));
+    Write(uevent, of_length(c.length, c.last) + c.more);
     read_chunk = c.chunk;
     SelectSystem(&system);
     const DeviceFacts facts = Facts(8, 16);

@@ -155,13 +155,20 @@ TEST(ForEachDirectoryEntry, RecordsAtTheEndOfTheReadsRoom) {
   std::vector<std::string> names;
   ASSERT_EQ(ForEachDirectoryEntry(3, KeepAll, &names), 0);  // learns the room
   ASSERT_EQ(room_offered % 32, 0u);
-  for (const std::size_t bytes : {room_offered, room_offered + 32, 2 * room_offered}) {
-    const std::vector<std::string> expected = NamesFilling(bytes);
-    served = DirectoryRecords(expected);
-    ASSERT_EQ(served.size(), bytes);
-    names.clear();
-    EXPECT_EQ(ForEachDirectoryEntry(3, KeepAll, &names), 0) << bytes;
-    EXPECT_EQ(names, expected) << bytes;
+  // With a short record first, the room's last record does not fit it: the first read ends
+  // short of the room, and the listing is not over.
+  for (const std::string first : {"", "abcd"}) {
+    for (const std::size_t bytes : {room_offered, room_offered + 32, 2 * room_offered}) {
+      std::vector<std::string> expected = NamesFilling(bytes);
+      if (!first.empty()) {
+        expected.insert(expected.begin(), first);
+      }
+      served = DirectoryRecords(expected);
+      names.clear();
+      EXPECT_EQ(ForEachDirectoryEntry(3, KeepAll, &names), 0)
+          << first << " then " << bytes << " bytes";
+      EXPECT_EQ(names, expected) << first << " then " << bytes << " bytes";
+    }
   }
   SelectSystem(nullptr);
 }
