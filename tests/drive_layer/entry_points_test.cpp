@@ -730,6 +730,14 @@ const EntryCase kCases[] = {
       Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
      false,
      true},
+    // With one listing refused and the other not there, the cause is the refusal, and no
+    // letter is given: the drives are not known to be none.
+    {"DriveListingRefusedAndNoOlderFolder",
+     "basic",
+     {FailSysfs(SysfsCall::kOpen, "/class/block", EACCES), Drives(0, 5)}},
+    {"OlderDriveListingRefusedAndNoNewerFolder",
+     "basic",
+     {FailSysfs(SysfsCall::kOpen, "/sys/block", EACCES), Drives(0, 5)}},
     {"DriveListedByTheOlderFolderWhenTheNewerIsMissing",
      "disc drive and a tmpfs",
      {FailSysfs(SysfsCall::kOpen, "/class/block", ENOENT), Drives(Bit('C') | Bit('D') | Bit('E')),
