@@ -67,7 +67,10 @@ struct Device {
   int disk;  // for a partition, the device it is part of; -1 for a disk
   File uevent, removable, type, dev;
   std::string unpadded_uevent;  // the kernel's uevent without its padding line
-  std::vector<int> beneath;     // the devices in its slaves/
+  // The name slaves/ folders list it by: its own, or one the input makes about the room's edge
+  // for a device name, so that a name too long for the room is seen in slaves/ alone.
+  std::string listed_as;
+  std::vector<int> beneath;  // the devices in its slaves/
   Fault slaves_fault = Fault::kNone;
 };
 
@@ -133,7 +136,7 @@ int DeviceOfPath(std::string path, std::string *rest) {
       const std::string name = after.substr(0, slash);
       int below = -1;
       for (const int index : devices[device].beneath) {
-        if (devices[index].name == name) {
+        if (devices[index].listed_as == name) {
           below = index;
         }
       }
@@ -186,7 +189,7 @@ int FakeOpen(const char *path, int flags) {
     }
     std::vector<std::string> names = {".", ".."};
     for (const int below : device.beneath) {
-      names.push_back(devices[below].name);
+      names.push_back(devices[below].listed_as);
     }
     if (with_faults && device.slaves_fault == Fault::kOpenFails) {
       errno = EACCES;
@@ -392,6 +395,13 @@ void MakeDevices(FuzzedDataProvider &input) {
     device.major = input.ConsumeIntegralInRange<unsigned>(1, 3) * 100;
     device.minor = static_cast<unsigned>(i);
     device.disk = i > 0 && input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(0, i - 1) : -1;
+    device.listed_as = device.name;
+    if (input.ConsumeIntegralInRange<int>(0, 5) == 0) {
+      const std::size_t length =
+          kDeviceNameSize - 1 + input.ConsumeIntegralInRange<std::size_t>(0, 2);
+      device.listed_as = "a" + std::to_string(i);
+      device.listed_as.resize(length, 'a');
+    }
     const std::string type = device.disk >= 0 ? "partition" : "disk";
     const std::string head =
         "MAJOR=" + std::to_string(device.major) + "\nMINOR=" + std::to_string(device.minor) + "\n";
@@ -492,6 +502,15 @@ void CheckBounds() {
     if (disk_read && ((device.removable.present && device.removable.malformed) ||
                       (device.type.present && device.type.malformed))) {
       Check(facts.unreadable);
+    }
+    // A device read as far as its slaves/, which lists a name too long for any device, is
+    // unknown: only one removable before it stops the walk short of it.
+    bool long_name_beneath = false;
+    for (const int below : device.beneath) {
+      long_name_beneath = long_name_beneath || devices[below].listed_as.size() >= kDeviceNameSize;
+    }
+    if (device.uevent.present && long_name_beneath) {
+      Check(facts.unreadable || facts.removable);
     }
   }
   // Padding within the room changes nothing.
