@@ -329,6 +329,63 @@ TEST(ForEachMountLine, HandsOverTheStartOfALineTooLongForTheBufferAndGoesOn) {
   EXPECT_EQ(LinesOf(huge + "\\\nlast\\"), (std::vector<std::string>{cut, "last\\"}));
 }
 
+// What users see: a line longer than 64 KiB, its newline not counted, loses what lies past.
+TEST(ForEachMountLine, TheBufferHolds64KiB) {
+  EXPECT_EQ(kMountLineSize, std::size_t{65536});
+}
+
+// A mount line of length bytes whose last field, "direct", is what a cut loses.
+std::string AutomountLineOf(std::size_t length) {
+  const std::string head = "36 1 0:44 / /mnt/";
+  const std::string tail = " rw - autofs systemd-1 rw,direct";
+  return head + std::string(length - head.size() - tail.size(), 'p') + tail;
+}
+
+// Each long line as its length and its last bytes, which a cut loses: a failure stays short.
+std::vector<std::string> Shortened(std::vector<std::string> lines) {
+  for (std::string &line : lines) {
+    if (line.size() > 64) {
+      line = std::to_string(line.size()) + " bytes ending \"" + line.substr(line.size() - 10) + '"';
+    }
+  }
+  return lines;
+}
+
+// Lines one byte short of the buffer, as long as it and one byte longer, ending at a newline
+// (which for the shortest is the buffer's last byte) or at the table's end. Behind a first line
+// of each length given, each starts part-way into the buffer and is moved to its start before
+// the read that finishes it.
+TEST(ForEachMountLine, LinesAtTheBufferEdgesAreCutOnlyWhenLongerThanIt) {
+  for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+    for (const std::size_t length : {kMountLineSize - 1, kMountLineSize, kMountLineSize + 1}) {
+      for (const bool last : {false, true}) {
+        const std::string line = AutomountLineOf(length);
+        const std::string first = lead > 0 ? std::string(lead - 1, 'f') : "";
+        std::vector<std::string> expected;
+        if (lead > 0) {
+          expected.push_back(first);
+        }
+        expected.push_back(length <= kMountLineSize
+                               ? line
+                               : "cut:" + std::to_string(kMountLineSize) + ":" + line.substr(0, 8));
+        if (!last) {
+          expected.push_back("after");
+        }
+        SCOPED_TRACE("a first line of " + std::to_string(lead) + " bytes, then one of " +
+                     std::to_string(length) + (last ? " that ends the table" : ""));
+        EXPECT_EQ(
+            Shortened(LinesOf((lead > 0 ? first + "\n" : "") + line + (last ? "" : "\nafter\n"))),
+            Shortened(expected));
+      }
+    }
+  }
+  // Whole, the line keeps its last field.
+  std::string line = AutomountLineOf(kMountLineSize);
+  MountEntry entry{};
+  ASSERT_TRUE(ParseMountLine({line.data(), line.size()}, &entry));
+  EXPECT_EQ(entry.super_options, "rw,direct");
+}
+
 TEST(ForEachMountLine, ReportsAReadError) {
   const int fd = dup(1);
   close(fd);
