@@ -576,7 +576,7 @@ TEST(ScanMountLine, AKeptMountPointIsDecodedOnce) {
   LettersOfScan(scan, &letters);
   EXPECT_EQ(letters.mask, 0x0Cu);  // C: and D:
   EXPECT_EQ(letters.of['D' - 'A'].volume.minor, 17u);
-  EXPECT_EQ(std::string(scan.others[0].mount_point), "/srv/a\\101");
+  EXPECT_EQ(std::string(KeptMountPoint(scan, 0)), "/srv/a\\101");
 }
 
 TEST(ScanMountLine, MountOverAnAutomountCountsWithEveryLetterTaken) {
@@ -706,12 +706,14 @@ TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
     MountEntry seen_mount;
     ASSERT_TRUE(ParseMountLine({kept.data(), kept.size()}, &kept_mount)) << c.name;
     ASSERT_TRUE(ParseMountLine({seen.data(), seen.size()}, &seen_mount)) << c.name;
-    static VolumeIdentity identity;
-    KeepIdentity(kept_mount, &identity);
-    EXPECT_EQ(HasIdentity(seen_mount, identity), c.same) << c.name;
-    EXPECT_EQ(
-        ShowsVolume(seen_mount, VolumeOfMount(seen_mount), VolumeOfMount(kept_mount), identity),
-        c.same)
+    static IdentityPool pool;
+    pool.used = 0;
+    VolumeIdentity identity;
+    KeepIdentity(kept_mount, &pool, &identity);
+    EXPECT_EQ(HasIdentity(seen_mount, pool, identity), c.same) << c.name;
+    EXPECT_EQ(ShowsVolume(seen_mount, VolumeOfMount(seen_mount), VolumeOfMount(kept_mount), pool,
+                          identity),
+              c.same)
         << c.name;
   }
 }
@@ -731,8 +733,7 @@ TEST(ScanMountLine, KeepsAMountPointOnlyWhenItFitsWithItsNul) {
     VolumeScan scan{};
     ScanAll({Mount("8:17", "/", point.c_str(), "ext4")}, &scan);
     ASSERT_EQ(scan.other_count, 1) << length;
-    EXPECT_EQ(std::string(scan.others[0].mount_point), length < kKeptPathSize ? point : "")
-        << length;
+    EXPECT_EQ(std::string(KeptMountPoint(scan, 0)), length < kKeptPathSize ? point : "") << length;
   }
 }
 
@@ -753,13 +754,13 @@ TEST(ScanMountLine, VolumesMovedDownKeepTheirOwnMountPoints) {
   VolumeScan scan{};
   ScanAll(table, &scan);
   ASSERT_EQ(scan.other_count, kOtherCapacity);
-  ASSERT_EQ(std::string(scan.others[0].mount_point), "/layers");
+  ASSERT_EQ(std::string(KeptMountPoint(scan, 0)), "/layers");
   // One more volume: the layer's holder leaves, and every other moves down one.
   ScanAll({Mount("0:99", "/", "/late", "tmpfs")}, &scan);
   expected.push_back("/late");
   std::vector<std::string> kept;
   for (int i = 0; i < scan.other_count; ++i) {
-    kept.emplace_back(scan.others[i].mount_point);
+    kept.emplace_back(KeptMountPoint(scan, i));
   }
   EXPECT_EQ(kept, expected);
 }

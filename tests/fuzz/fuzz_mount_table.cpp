@@ -138,7 +138,10 @@ bool SameLetters(const DriveLetters &a, const DriveLetters &b) {
         (x.major != y.major || x.minor != y.minor || x.kind != y.kind ||
          x.automount_id != y.automount_id || std::strcmp(x.device_name, y.device_name) != 0 ||
          std::strcmp(x.pool, y.pool) != 0 || x_identity.length != y_identity.length ||
-         std::memcmp(x_identity.text, y_identity.text, x_identity.length) != 0)) {
+         x_identity.whole_length != y_identity.whole_length ||
+         std::memcmp(a.identities.text + x_identity.start, b.identities.text + y_identity.start,
+                     x_identity.length) != 0 ||
+         MountPointOfLetter(a, i) != MountPointOfLetter(b, i))) {
       return false;
     }
   }
