@@ -269,7 +269,7 @@ int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
   // Static: the program runs on a stack as small as cat's, and the layer reads one table at a
   // time.
   static char buffer[kMountLineSize];
-  return ForEachMountLineIn(fd, buffer, kMountLineSize, visit, context);
+  return ForEachMountLineIn(fd, buffer, sizeof buffer, visit, context);
 }
 
 namespace {

@@ -147,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "28 1 :0 / / rw - ext4 /dev/vda rw", "28 1 254:0x / / rw - ext4 /dev/vda rw",
                     "28 1 9999999999:0 / / rw - ext4 /dev/vda rw",
                     "4294967296 1 254:0 / / rw - ext4 /dev/vda rw",
-                    "28  1 254:0 / / rw - ext4 /dev/vda rw"));
+                    "28  1 254:0 / / rw - ext4 /dev/vda rw",
+                    // A fifth field before the root: a number, or a word.
+                    "36 1 8:1 5 / /data rw - ext4 /dev/sda1 rw",
+                    "36 1 8:1 extra / /data rw - ext4 /dev/sda1 rw"));
 
 // Numbers are read several digits at a time: every length up to the ten digits of 32 bits, in
 // each numeric field, and near the line's end where fewer bytes are left than are read at once.
