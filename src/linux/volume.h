@@ -43,10 +43,10 @@ struct Volume {
 constexpr std::size_t kIdentitySize = 2 * kKeptPathSize + 64;
 
 // The identities of a scan's volumes, or of the letters', kept one after another in one pool,
-// which the scan's volumes share rather than each having room for the longest: 16 KiB holds
-// the identities of a table whose every volume has a type, source and mount point of some 400
-// bytes, and one identity of the longest. An identity that does not fit whole keeps the bytes
-// that fit, which decide with its length, and has no mount point.
+// which the volumes share rather than each having room for the longest: 16 KiB holds those of
+// a scan's 33 volumes at 496 bytes each, or two of the longest, where a usual table's
+// take a few hundred bytes in all. An identity that does not fit whole keeps the bytes that
+// fit, which decide with its length; its mount point is kept when those bytes hold it.
 constexpr std::size_t kIdentityPoolSize = 16384;
 struct IdentityPool {
   std::size_t used = 0;
