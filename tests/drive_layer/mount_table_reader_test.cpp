@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "fixture_system.h"
 
 namespace {
 
@@ -387,6 +392,53 @@ TEST(ForEachMountLine, LinesAtTheBufferEdgesAreCutOnlyWhenLongerThanIt) {
   MountEntry entry{};
   ASSERT_TRUE(ParseMountLine({line.data(), line.size()}, &entry));
   EXPECT_EQ(entry.super_options, "rw,direct");
+}
+
+// The table as a fake system's reads serve it, from where the last seek left: a line that
+// fills a buffer of 16 bytes, then its newline, whose read fails once reads_before_failure
+// have been served.
+const std::string kFillingTable = std::string(16, 'x') + "\nnext\n";
+std::size_t served;
+int reads_before_failure;
+
+ssize_t ServeThenFail(int, void *buffer, std::size_t size) {
+  if (reads_before_failure-- == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t length = std::min(size, kFillingTable.size() - served);
+  std::memcpy(buffer, kFillingTable.data() + served, length);
+  served += length;
+  return static_cast<ssize_t>(length);
+}
+
+// The read after a line as long as the buffer, which tells whether its newline follows, fails
+// as any other read does: the line is not handed over as whole or cut.
+TEST(ForEachMountLineIn, ReportsAFailedReadAfterALineThatFillsTheBuffer) {
+  DriveSystem system = FixtureSystem("/nonexistent", "/nonexistent");
+  system.read = ServeThenFail;
+  system.lseek = [](int, off_t, int) {
+    served = 0;
+    return off_t{0};
+  };
+  SelectSystem(&system);
+  for (const int reads : {0, 1, 100}) {
+    reads_before_failure = reads;
+    char buffer[16];
+    std::vector<std::string> lines;
+    const int result = ForEachMountLineIn(
+        3, buffer, sizeof buffer,
+        [](const MountLine &line, void *context) {
+          static_cast<std::vector<std::string> *>(context)->emplace_back(line.text, line.length);
+        },
+        &lines);
+    const bool fails = reads < 2;
+    EXPECT_EQ(result, fails ? -EIO : 0) << reads;
+    EXPECT_EQ(lines, fails ? std::vector<std::string>{}
+                           : (std::vector<std::string>{std::string(16, 'x'), "next"}))
+        << reads;
+  }
+  SelectSystem(nullptr);
 }
 
 TEST(ForEachMountLine, ReportsAReadError) {
