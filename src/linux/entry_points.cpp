@@ -56,7 +56,11 @@ int OpenTable() {
     return table.fd;
   }
   struct stat status;
-  if (CurrentSystem().fstat(table.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  const int error = StatOpenFile(table.fd, &status);
+  if (error != 0) {
+    return error;
+  }
+  if (!S_ISREG(status.st_mode)) {
     return kTableNotRegularFile;
   }
   snapshot.table_fd = table.Release();

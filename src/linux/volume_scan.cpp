@@ -10,16 +10,6 @@
 
 namespace {
 
-// Copies a mount point, decoded already, into a kept path; false when it does not fit.
-bool KeepPath(std::string_view path, char (&kept)[kKeptPathSize]) {
-  if (path.size() >= kKeptPathSize) {
-    return false;
-  }
-  std::memcpy(kept, path.data(), path.size());
-  kept[path.size()] = '\0';
-  return true;
-}
-
 // Whether a line's type, after its head, is overlay: the only lines at a system location whose
 // rest is read, so that the filesystems under their layers are known as the system's.
 bool IsOverlayLine(const MountLine &line, const MountEntry &head) {
@@ -52,7 +42,7 @@ bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
 int AutomountUnder(const VolumeScan &scan, const MountEntry &head) {
   for (int i = 0; i < scan.other_count; ++i) {
     const KeptVolume &other = scan.others[i];
-    const std::string_view point = other.mount_point;
+    const std::string_view point = KeptMountPoint(scan, i);
     if (other.volume.automount_id != 0 && other.volume.automount_id == head.parent_id &&
         (point.empty() || point == head.mount_point)) {
       return i;
@@ -123,17 +113,21 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   return RoleAtPlace(line, mount, place);
 }
 
-// Copies the used part of a kept volume: its identity's length, its mount point to its NUL.
-void CopyKept(const KeptVolume &from, KeptVolume *to) {
-  to->volume = from.volume;
-  CopyIdentity(from.identity, &to->identity);
-  std::memcpy(to->mount_point, from.mount_point, std::strlen(from.mount_point) + 1);
+// Takes an identity of the root's or another volume's out of the scan's pool: those kept
+// after it move down.
+void ForgetIdentity(VolumeScan *scan, VolumeIdentity dropped) {
+  DropIdentity(&scan->identities, dropped);
+  MovedDown(dropped, &scan->root.identity);
+  for (int i = 0; i < scan->other_count; ++i) {
+    MovedDown(dropped, &scan->others[i].identity);
+  }
 }
 
 // Removes the other volume at index, keeping the others in table order.
 void RemoveOther(VolumeScan *scan, int index) {
+  ForgetIdentity(scan, scan->others[index].identity);
   for (int i = index + 1; i < scan->other_count; ++i) {
-    CopyKept(scan->others[i], &scan->others[i - 1]);
+    scan->others[i - 1] = scan->others[i];
   }
   --scan->other_count;
 }
@@ -159,7 +153,8 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     case MountRole::kRoot:
       scan->has_root = true;  // a later mount at "/" covers an earlier one
       scan->root.volume = volume;
-      KeepIdentity(mount, &scan->root.identity);
+      ForgetIdentity(scan, scan->root.identity);
+      KeepIdentity(mount, &scan->identities, &scan->root.identity);
       KeepSystemLayers(mount, &scan->root_layers);
       return;
     case MountRole::kRootPart:
@@ -179,7 +174,8 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     const unsigned long id = point.volume.automount_id;
     point.volume = volume;
     point.volume.automount_id = id;
-    KeepIdentity(mount, &point.identity);
+    ForgetIdentity(scan, point.identity);
+    KeepIdentity(mount, &scan->identities, &point.identity);
     return;
   }
   if (role == MountRole::kAutomount) {
@@ -213,10 +209,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   if (scan->other_count < kOtherCapacity) {
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
-    KeepIdentity(mount, &other.identity);
-    if (!KeepPath(mount.mount_point, other.mount_point)) {
-      other.mount_point[0] = '\0';
-    }
+    KeepIdentity(mount, &scan->identities, &other.identity);
   }
 }
 
@@ -245,13 +238,18 @@ void ScanTableLine(const MountLine &line, void *context) {
 void StartScan(VolumeScan *scan) {
   scan->drives.optical_count = scan->drives.floppy_count = 0;
   scan->has_root = false;
-  scan->root.identity.length = 0;
+  scan->root.identity = kNoIdentity;
+  scan->identities.used = 0;
   scan->family = Family::kEveryMachine;
   scan->family_markers_seen = 0;
   scan->location_hint = LocationHint{};
   scan->root_part_count = scan->floppy_count = 0;
   ClearRootLayers(&scan->root_layers);
   scan->other_count = scan->automount_count = 0;
+}
+
+std::string_view KeptMountPoint(const VolumeScan &scan, int other) {
+  return MountPointOf(scan.identities, scan.others[other].identity);
 }
 
 void ScanMountLine(const MountLine &line, VolumeScan *scan) {
