@@ -35,6 +35,10 @@ for machine in desktop-with-optical-drives relocated-container-state android-pho
   check "list_drives.c on $machine" "$expected" "$c_output"
   check "list_drives.c's types on $machine are the machine's" "$(cat "$folder/report")" \
     "$(printf '%s\n' "$c_output" | types_of)"
+  if [ "${SANITIZED_BUILD:-}" = 1 ]; then
+    echo "(list_drives.py is not run in a sanitized build: Python cannot load its library)"
+    continue
+  fi
   py_output=$(DRIVE_REPORT_TEST_MACHINE=$folder python3 "$list_drives_py" \
     "$fixture_dir/libdrive-report.so.1" 2>&1)
   check "list_drives.py on $machine" "$expected" "$py_output"
