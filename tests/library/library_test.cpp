@@ -184,6 +184,38 @@ TEST_F(LibraryTest, FailuresAreNegatedErrnosWithTheirText) {
   EXPECT_EQ(drive_report_take_snapshot(nullptr), -EINVAL);
 }
 
+// Every machine of machine_tables/, at its first table: the snapshot's letters and types are
+// those its users see, and every drive with a mount point names its filesystem's type.
+TEST_F(LibraryTest, GivesEachMachineTheReportsLettersAndTypes) {
+  int machines = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(MACHINE_TABLES)) {
+    if (entry.path().extension() != ".txt") {
+      continue;
+    }
+    ++machines;
+    SCOPED_TRACE(entry.path().filename().string());
+    Machine machine;
+    ASSERT_EQ(ReadMachine(entry.path().string(), &machine), "");
+    ASSERT_FALSE(machine.phases.empty());
+    std::filesystem::remove_all(sys_);
+    UseMachine(machine.devices, machine.phases[0].mountinfo);
+    drive_report_snapshot *snapshot = nullptr;
+    ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+    std::string types;
+    for (int i = 0; i < drive_report_drive_count(snapshot); ++i) {
+      types += std::string(1, drive_report_drive_letter(snapshot, i)) + ": " +
+               (drive_report_type_name(drive_report_drive_type(snapshot, i)) + 6) + "\n";
+      if (drive_report_drive_mount_point(snapshot, i)[0] != '\0') {
+        EXPECT_STRNE(drive_report_drive_fs_type(snapshot, i), "")
+            << drive_report_drive_letter(snapshot, i) << ":";
+      }
+    }
+    EXPECT_EQ(types, machine.phases[0].report);
+    drive_report_release_snapshot(snapshot);
+  }
+  EXPECT_GT(machines, 0) << "no machine files in " << MACHINE_TABLES;
+}
+
 TEST(LibraryErrorText, GivesTextForEveryValue) {
   EXPECT_STREQ(drive_report_error_text(0), "Success");
   EXPECT_STREQ(drive_report_error_text(-ENOMEM), "Cannot allocate memory");
