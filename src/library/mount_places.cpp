@@ -32,7 +32,9 @@ KeptPlace places[kPlaceCapacity];
 template <std::size_t size>
 void KeepField(std::string_view field, char (&kept)[size]) {
   const std::size_t length = field.size() < size ? field.size() : 0;
-  std::memcpy(kept, field.data(), length);
+  if (length > 0) {  // an empty field may have no text at all
+    std::memcpy(kept, field.data(), length);
+  }
   kept[length] = '\0';
 }
 
