@@ -142,6 +142,12 @@ int OtherHoldingLayerSoFar(const VolumeScan &scan) {
   return kNoVolume;
 }
 
+void NoteKept(const MountEntry &mount, const Volume &volume, bool is_root, const VolumeScan &scan) {
+  if (scan.kept_mount_observer != nullptr) {
+    scan.kept_mount_observer(mount, volume, is_root, scan, scan.kept_mount_context);
+  }
+}
+
 void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
                     VolumeScan *scan) {
   Volume volume = VolumeOfMount(mount);
@@ -156,6 +162,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       ForgetIdentity(scan, scan->root.identity);
       KeepIdentity(mount, &scan->identities, &scan->root.identity);
       KeepSystemLayers(mount, &scan->root_layers);
+      NoteKept(mount, volume, true, *scan);
       return;
     case MountRole::kRootPart:
       if (scan->root_part_count < kRootPartCapacity &&
@@ -176,6 +183,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     point.volume.automount_id = id;
     ForgetIdentity(scan, point.identity);
     KeepIdentity(mount, &scan->identities, &point.identity);
+    NoteKept(mount, volume, false, *scan);
     return;
   }
   if (role == MountRole::kAutomount) {
@@ -183,12 +191,14 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   }
   // A disc or floppy in a drive answers through the drive's letter.
   if (IsMediaDrive(scan->drives, volume)) {
+    NoteKept(mount, volume, false, *scan);
     return;
   }
   if (mount.major == kFloppyMajor) {
     if (scan->floppy_count < kFloppyLetterCount &&
         IndexOfFilesystem(scan->floppies, scan->floppy_count, volume) < 0) {
       scan->floppies[scan->floppy_count++] = volume;
+      NoteKept(mount, volume, false, *scan);
     }
     return;
   }
@@ -210,6 +220,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
     KeepIdentity(mount, &scan->identities, &other.identity);
+    NoteKept(mount, volume, false, *scan);
   }
 }
 

@@ -33,6 +33,14 @@ struct KeptVolume {
   VolumeIdentity identity;
 };
 
+struct VolumeScan;
+
+// Told of each mount whose volume a scan keeps, as it keeps it: C:'s (is_root), another
+// volume's, a drive's medium, a floppy's, or what is mounted over an automount point; with the
+// scan as it stands then. The mount's fields point into the line, and live as long as the call.
+using KeptMountObserver = void (*)(const MountEntry &mount, const Volume &volume, bool is_root,
+                                   const VolumeScan &scan, void *context);
+
 // The mounts seen so far, with the drives sysfs lists filled in first. Only the counted part of
 // each list is ever read, so a new scan clears nothing else.
 struct VolumeScan {
@@ -51,6 +59,10 @@ struct VolumeScan {
   int automount_count = 0;  // of the others, how many are automount points
   KeptVolume others[kOtherCapacity];
   IdentityPool identities;  // the root's and the others', in no order
+  // Told of the mounts kept, for a caller that wants where they are mounted; none when null.
+  // A new scan keeps them.
+  KeptMountObserver kept_mount_observer = nullptr;
+  void *kept_mount_context = nullptr;
 };
 
 // The mount point the scan's other volume keeps: empty when it is not kept.
