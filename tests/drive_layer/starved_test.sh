@@ -32,7 +32,7 @@ check "the report when fed: nothing on standard error" "" "$(cat "$work/stderr")
 # output goes to $work/out and $work/err, and its status to $work/status. LAYOUT "fixed" turns
 # off the kernel's random move of the stack, so that every run lays its stack out alike; an
 # ARGUMENT, which the program ignores, takes its length of the stack as the environment would.
-starved() {
+starved_once() {
   local limits=$1 closed=$2 layout=${3:-random} argument=${4-}
   local layout_runner=()
   [ "$layout" = fixed ] && layout_runner=(setarch "$(uname -m)" --addr-no-randomize)
@@ -57,6 +57,24 @@ starved() {
     exec -c ./drive-report "$@"' starved "$limits" "$closed" "$work" ${argument:+"$argument"} \
     </dev/null >"$work/out" 2>"$work/err"; } 2>/dev/null
   echo $? >"$work/status"
+}
+
+# starved: starved_once, run again while the machine's own table changes under it. The private
+# namespace does not freeze the table: a folder removed elsewhere on the machine takes the mounts
+# on it out of every namespace. So a run whose report is not the one it gave when fed has the
+# fed report taken anew; when that has changed too, the machine changed, not the program, and
+# the run is made again against the new one. A program that reports otherwise when starved
+# still fails, as the fed report it is held to stays the same.
+starved() {
+  local attempt fed
+  for attempt in 1 2 3 4 5; do
+    starved_once "$@"
+    [ "$(cat "$work/status")" = 0 ] && [ "$(cat "$work/out")" != "$baseline" ] || return 0
+    fed=$(cd "$work" && exec -c ./drive-report 2>/dev/null)
+    [ "$fed" != "$baseline" ] || return 0
+    echo "the machine's table changed during the test (run $attempt): the report when fed is taken anew"
+    baseline=$fed
+  done
 }
 
 # gave_report: whether the last run gave the report it gives when fed, and nothing else.
