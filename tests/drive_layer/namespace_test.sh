@@ -18,6 +18,15 @@ if [ "${INSIDE_TEST_NAMESPACE:-}" != 1 ]; then
 fi
 in_mount_namespace INSIDE_TEST_NAMESPACE "$0" "$@"
 
+# The private namespace does not freeze the machine's part of the table: a folder removed
+# elsewhere takes the mounts on it out of every namespace, and other programs' work below /tmp
+# (other tests' among them) comes and goes so. Those mounts leave this namespace first, deepest
+# first, so that the letters before the test's own hold still.
+awk '{print $5}' /proc/self/mountinfo | while read -r point; do
+  point=$(printf '%b' "$point")
+  [[ $point == /tmp/?* ]] && printf '%s\0' "$point"
+done | sort -rz | xargs -0 -r -n 1 umount -l 2>/dev/null
+
 # Everything made here lives in a tmpfs that goes away with the namespace.
 work=$(mktemp -d)
 trap 'cd /; umount -R "$work" 2>/dev/null; rmdir "$work"' EXIT
