@@ -20,12 +20,22 @@ bool KeepPath(std::string_view path, char (&kept)[kKeptPathSize]) {
   return true;
 }
 
-// Whether a line's type, after its head, is overlay: the only lines at a system location whose
-// rest is read, so that the filesystems under their layers are known as the system's.
-bool IsOverlayLine(const MountLine &line, const MountEntry &head) {
+// A line's type, after its head, as the table writes it (escaped), found without parsing the
+// rest of the line; empty for a line without its filesystem's fields.
+std::string_view TypeAfterHead(const MountLine &line, const MountEntry &head) {
   const std::size_t start = FilesystemFieldsStart(line, head);
-  return start != 0 &&
-         StartsWith(std::string_view(line.text + start, line.length - start), "overlay ");
+  if (start == 0) {
+    return {};
+  }
+  const std::string_view rest(line.text + start, line.length - start);
+  const std::size_t end = rest.find(' ');
+  return end == std::string_view::npos ? std::string_view() : rest.substr(0, end);
+}
+
+// Whether a line's type is overlay: the only lines at a system location whose rest is read, so
+// that the filesystems under their layers are known as the system's.
+bool IsOverlayLine(const MountLine &line, const MountEntry &head) {
+  return TypeAfterHead(line, head) == "overlay";
 }
 
 bool IsDrive(const DriveDevice &drive, const Volume &volume) {
@@ -92,8 +102,9 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
   std::uint32_t markers = scan->family_markers_seen;
-  const Family family =
-      scan->family != Family::kEveryMachine ? scan->family : FamilyToldBy(point, &markers);
+  const Family family = scan->family != Family::kEveryMachine
+                            ? scan->family
+                            : FamilyToldBy(point, TypeAfterHead(line, *mount), &markers);
   if (scan->root_layers.count > 0 || scan->automount_count > 0 || family != scan->family ||
       markers != scan->family_markers_seen) {
     if (!ReadMountNumbers(line, mount)) {
@@ -148,6 +159,25 @@ int OtherHoldingLayerSoFar(const VolumeScan &scan) {
   return kNoVolume;
 }
 
+// Whether a volume, were it kept, could take a letter that no mount of its filesystem kept
+// already takes, on some family the table may yet turn out to be: a filesystem's first mount
+// decides, unless it is the system's on a family whose rows give its later mount a letter (an
+// Android's runtime view of the internal storage, listed before the view at /storage, and the
+// table told Android's only after both).
+bool MayTakeANewLetter(const VolumeScan &scan, const Volume &volume) {
+  for (int family = 0; family < kFamilyCount; ++family) {
+    bool lettered = false;
+    for (int i = 0; i < scan.other_count && !lettered; ++i) {
+      lettered = SameFilesystem(scan.others[i].volume, volume) &&
+                 PlaceMayTakeALetter(scan.others[i].volume.location.place[family]);
+    }
+    if (!lettered && PlaceMayTakeALetter(volume.location.place[family])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
                     VolumeScan *scan) {
   Volume volume = VolumeOfMount(mount);
@@ -196,10 +226,8 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     }
     return;
   }
-  for (int i = 0; i < scan->other_count; ++i) {
-    if (SameFilesystem(scan->others[i].volume, volume)) {
-      return;
-    }
+  if (!MayTakeANewLetter(*scan, volume)) {
+    return;
   }
   // With no room left, a volume that holds a root layer (C:'s, as far as the table has shown)
   // makes room for a later one, so that an overlay of any number of layers leaves the other

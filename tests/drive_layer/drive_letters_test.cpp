@@ -5,6 +5,7 @@
 #include "machinery_shape.h"
 #include "mount_location.h"
 #include "role_of_line.h"
+#include "rules/locations.h"
 
 #include <gtest/gtest.h>
 
@@ -262,11 +263,15 @@ const std::vector<ScanCase> kScanCases = {
      {Mount("253:5", "/", "/", "erofs"), Mount("253:2", "/", "/vendor", "erofs"),
       Mount("253:40", "/", "/data", "f2fs"),
       Mount("0:40", "/", "/storage/emulated", "fuse", "rw", "/dev/fuse"),
-      Mount("0:31", "/", "/apex", "tmpfs")},
+      Mount("0:31", "/", "/apex", "tmpfs"),
+      Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"),
+      Mount("0:32", "/", "/linkerconfig", "tmpfs")},
      "C 253:5 local, D 253:40 unknown"},
-    {"AndroidToldByItsLinkerConfig",
+    {"AndroidToldByItsLinkerConfigAndPackages",
      {Mount("253:5", "/", "/", "erofs"), Mount("0:32", "/", "/linkerconfig", "tmpfs"),
-      Mount("253:2", "/", "/vendor", "erofs"), Mount("0:34", "/", "/mnt", "tmpfs")},
+      Mount("253:2", "/", "/vendor", "erofs"), Mount("0:34", "/", "/mnt", "tmpfs"),
+      Mount("0:31", "/", "/apex", "tmpfs"),
+      Mount("253:41", "/", "/apex/com.android.art@339990000", "erofs", "ro", "/dev/block/dm-41")},
      "C 253:5 local"},
     // Android 9 and 10: the storage's views are sdcardfs copies of /data/media and of the
     // card's folder, and the runtime's per-permission views tell the family.
@@ -277,12 +282,16 @@ const std::vector<ScanCase> kScanCases = {
       Mount("0:40", "/", "/storage/emulated", "sdcardfs", "rw", "/data/media"),
       Mount("0:41", "/", "/mnt/runtime/default/0C1F-2E3A", "sdcardfs", "rw",
             "/mnt/media_rw/0C1F-2E3A"),
-      Mount("0:41", "/", "/storage/0C1F-2E3A", "sdcardfs", "rw", "/mnt/media_rw/0C1F-2E3A")},
+      Mount("0:41", "/", "/storage/0C1F-2E3A", "sdcardfs", "rw", "/mnt/media_rw/0C1F-2E3A"),
+      Mount("0:40", "/", "/mnt/runtime/read/emulated", "sdcardfs", "rw", "/data/media"),
+      Mount("0:40", "/", "/mnt/runtime/write/emulated", "sdcardfs", "rw", "/data/media")},
      "C 259:3 unknown, D 259:20 unknown, E 179:65 unknown"},
     // Each card's view answers for its own card, matched by name; a view whose volume is not
     // in the table answers for itself.
     {"AndroidCardsByName",
      {Mount("253:5", "/", "/", "erofs"), Mount("0:31", "/", "/apex", "tmpfs"),
+      Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"),
+      Mount("0:32", "/", "/linkerconfig", "tmpfs"),
       Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
       Mount("8:65", "/", "/mnt/media_rw/BBBB-2222", "exfat"),
       Mount("0:42", "/", "/storage/BBBB-2222", "fuse", "rw", "/dev/fuse"),
@@ -762,6 +771,79 @@ TEST(ScanMountLine, VolumesMovedDownKeepTheirOwnMountPoints) {
     kept.emplace_back(scan.others[i].mount_point);
   }
   EXPECT_EQ(kept, expected);
+}
+
+// A desktop whose disks sit where the families' rows would make them the system's: on Android
+// /data, /mnt/data, /storage, /cache and /vendor, on Bottlerocket /local, on
+// Container-Optimized OS /mnt/disks, on Ubuntu Core /writable.
+std::vector<std::string> DesktopWithFamiliesFolders() {
+  return {Mount("254:0", "/", "/", "ext4"),       Mount("8:1", "/", "/data", "ext4"),
+          Mount("8:2", "/", "/mnt/data", "ext4"), Mount("8:3", "/", "/storage", "ext4"),
+          Mount("8:4", "/", "/cache", "ext4"),    Mount("8:5", "/", "/vendor", "ext4"),
+          Mount("8:6", "/", "/local", "xfs"),     Mount("8:7", "/", "/mnt/disks", "ext4"),
+          Mount("8:8", "/", "/writable", "ext4")};
+}
+
+// Any one marker of any family mounted alone on that desktop, listed after its disks, as a
+// tmpfs, as a bind of one of its disks, or as a new filesystem of each type the family mounts
+// there, leaves every disk its letter: no single mount tells a family. The cases are made from
+// the markers' table.
+TEST(ScanMountLine, ADesktopWithOneMarkKeepsEveryDrive) {
+  const std::string desktop = LettersOf(DesktopWithFamiliesFolders());
+  ASSERT_EQ(desktop,
+            "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+            "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown");
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    std::string point(marker.mount_point);
+    point += marker.reach == Reach::kChild ? "com.android.runtime" : "";
+    std::vector<std::string> marks = {Mount("0:90", "/", point.c_str(), "tmpfs"),
+                                      Mount("8:1", "/sub", point.c_str(), "ext4")};
+    for (const std::string_view type : marker.fs_types) {
+      if (!type.empty()) {
+        marks.push_back(Mount("7:9", "/", point.c_str(), std::string(type).c_str()));
+      }
+    }
+    for (const std::string &mark : marks) {
+      std::vector<std::string> table = DesktopWithFamiliesFolders();
+      table.push_back(mark);
+      const std::string letters = LettersOf(table);
+      EXPECT_EQ(letters.substr(0, desktop.size()), desktop) << mark;
+    }
+  }
+}
+
+// The same desktop with a whole family's marks is that family's machine, and its rows take
+// the disks at its folders: the marks above tell a family when there are enough of them.
+TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
+  const struct {
+    Family family;
+    std::string letters;
+  } cases[] = {
+      {Family::kAndroid, "C 254:0 unknown, D 8:6 unknown, E 8:8 unknown"},
+      {Family::kBottlerocket,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:7 unknown, J 8:8 unknown"},
+      {Family::kContainerOptimizedOs,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:8 unknown"},
+      {Family::kUbuntuCore,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> table = DesktopWithFamiliesFolders();
+    int minor = 0;
+    for (const FamilyMarker &marker : kFamilyMarkers) {
+      if (marker.family == c.family && marker.reach != Reach::kChild) {
+        // At a system location on every machine, so that the marks take no letter themselves.
+        table.push_back(Mount(("0:" + std::to_string(200 + minor++)).c_str(), "/",
+                              std::string(marker.mount_point).c_str(),
+                              std::string(marker.fs_types[0]).c_str()));
+      }
+    }
+    EXPECT_EQ(LettersOf(table).substr(0, c.letters.size()), c.letters)
+        << static_cast<int>(c.family);
+  }
 }
 
 }  // namespace
