@@ -88,6 +88,16 @@ bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeSc
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
+// Keeps the layers of an overlay that is C:'s own, noting whether mounts listed before it
+// were left unnoted as their holders.
+void KeepLayersOfLine(const MountEntry &overlay, bool mounts_before, VolumeScan *scan) {
+  const int before = scan->root_layers.count;
+  KeepSystemLayers(overlay, &scan->root_layers);
+  if (scan->root_layers.count > before && mounts_before) {
+    scan->holders_need_whole_table = true;
+  }
+}
+
 // A scan's line's role, with mount holding what was parsed: see ScanMountLine. The line is
 // parsed field by field, and each step reads only as far as the role still depends on: the
 // numbers once, when the first step that needs them asks.
@@ -98,6 +108,8 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
+  const bool mounts_before = scan->mounts_seen;
+  scan->mounts_seen = scan->mounts_seen || point != "/";
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
@@ -126,7 +138,7 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // An overlay at a system location is the system's, and so is what holds its layers.
   if (place == Place::kSystem && point != "/" && IsOverlayLine(line, *mount)) {
     if (ReadMountNumbers(line, mount) && ParseMountTail(line, mount)) {
-      KeepSystemLayers(*mount, &scan->root_layers);
+      KeepLayersOfLine(*mount, mounts_before, scan);
     }
     return MountRole::kNone;
   }
@@ -190,7 +202,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->has_root = true;  // a later mount at "/" covers an earlier one
       scan->root.volume = volume;
       KeepIdentity(mount, &scan->root.identity);
-      KeepSystemLayers(mount, &scan->root_layers);
+      KeepLayersOfLine(mount, scan->mounts_seen, scan);
       return;
     case MountRole::kRootPart:
       if (scan->root_part_count < kRootPartCapacity &&
@@ -236,6 +248,8 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     const int holder = OtherHoldingLayerSoFar(*scan);
     if (holder >= 0) {
       RemoveOther(scan, holder);
+      // A deeper mount listed later may yet hold its layers, and leave it a letter.
+      scan->holders_need_whole_table = !scan->root_layers.holders_final;
     }
   }
   if (scan->other_count < kOtherCapacity) {
@@ -268,18 +282,33 @@ void ScanTableLine(const MountLine &line, void *context) {
   ScanLineInto(line, &table->mount, table->scan);
 }
 
-}  // namespace
+// Notes one line's mount as a holder of the layers, as the scan does.
+void NoteHoldersOfLine(const MountLine &line, void *context) {
+  auto *table = static_cast<TableScan *>(context);
+  MountEntry &mount = table->mount;
+  if (ParseMountHead(line, &mount) && ReadMountNumbers(line, &mount)) {
+    NoteLayerHolders(mount, &table->scan->root_layers);
+  }
+}
 
-void StartScan(VolumeScan *scan) {
-  scan->drives.optical_count = scan->drives.floppy_count = 0;
+// Makes the scan start over, keeping the drives' listing and the layers.
+void RestartScan(VolumeScan *scan) {
   scan->has_root = false;
   scan->root.identity.length = 0;
   scan->family = Family::kEveryMachine;
   scan->family_markers_seen = 0;
   scan->location_hint = LocationHint{};
   scan->root_part_count = scan->floppy_count = 0;
-  ClearRootLayers(&scan->root_layers);
+  scan->mounts_seen = scan->holders_need_whole_table = false;
   scan->other_count = scan->automount_count = 0;
+}
+
+}  // namespace
+
+void StartScan(VolumeScan *scan) {
+  scan->drives.optical_count = scan->drives.floppy_count = 0;
+  ClearRootLayers(&scan->root_layers);
+  RestartScan(scan);
 }
 
 void ScanMountLine(const MountLine &line, VolumeScan *scan) {
@@ -289,5 +318,21 @@ void ScanMountLine(const MountLine &line, VolumeScan *scan) {
 
 int ScanMountTable(int fd, VolumeScan *scan) {
   TableScan table{scan, MountEntry{}};
-  return ForEachMountLine(fd, ScanTableLine, &table);
+  const int error = ForEachMountLine(fd, ScanTableLine, &table);
+  return error != 0 ? error : FinishScan(fd, scan);
+}
+
+int FinishScan(int fd, VolumeScan *scan) {
+  if (!scan->holders_need_whole_table || scan->root_layers.holders_final) {
+    return 0;
+  }
+  TableScan table{scan, MountEntry{}};
+  ForgetLayerHolders(&scan->root_layers);
+  int error = ForEachMountLine(fd, NoteHoldersOfLine, &table);
+  if (error == 0) {
+    scan->root_layers.holders_final = true;
+    RestartScan(scan);
+    error = ForEachMountLine(fd, ScanTableLine, &table);
+  }
+  return error;
 }

@@ -7,12 +7,19 @@
 #include "role_of_line.h"
 #include "rules/locations.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::string LettersText(const VolumeScan &scan);
 
 // The letters a table gives, as "C 254:0 unknown, D 0:30 memory", with these drives listed.
 std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &drives = {}) {
@@ -29,6 +36,11 @@ std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &
     std::string line = text;
     ScanMountLine({line.data(), line.size()}, &scan);
   }
+  return LettersText(scan);
+}
+
+// The letters of a table the scan's lines gave, as LettersOf writes them.
+std::string LettersText(const VolumeScan &scan) {
   DriveLetters letters;
   LettersOfScan(scan, &letters);
   EXPECT_EQ(letters.mask >> kDriveLetterCount, 0u) << "a bit past Z: is set";
@@ -121,6 +133,31 @@ std::vector<std::string> RootOfLayers(int count) {
     mounts.push_back(Mount(("0:" + std::to_string(1000 + i)).c_str(), "/", point.c_str(), "tmpfs"));
   }
   return OverlayRoot("lowerdir=" + lower + ",upperdir=/u/up,workdir=/u/work", mounts);
+}
+
+// The mounts that tell Android 11 on (its packages' tmpfs, a package, the linker's namespaces),
+// after the lines of table.
+std::vector<std::string> WithAndroidMarks(std::vector<std::string> table) {
+  table.push_back(Mount("0:31", "/", "/apex", "tmpfs"));
+  table.push_back(Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"));
+  table.push_back(Mount("0:32", "/", "/linkerconfig", "tmpfs"));
+  return table;
+}
+
+// An overlay root and one at /lib/modules whose layers leave the layers' text room for
+// short bytes fewer than the layer /srv/disk/usr of an overlay at /usr, then the disk at /srv.
+std::vector<std::string> LayersFillingTheTextRoomBut(std::size_t short_by) {
+  const std::string layer = "/srv/disk/usr";
+  const std::string root_lower = "/l/" + std::string(40000, 'a');
+  const std::size_t root_used = root_lower.size() + std::string("/u/up/u/w").size();
+  const std::string modules_lower =
+      "/m/" + std::string(kMountLineSize - root_used - 3 - layer.size() + short_by, 'b');
+  return OverlayRoot(
+      "lowerdir=" + root_lower + ",upperdir=/u/up,workdir=/u/w",
+      {Mount("0:40", "/", "/lib/modules", "overlay", ("rw,lowerdir=" + modules_lower).c_str(),
+             "overlay"),
+       Mount("0:41", "/", "/usr", "overlay", ("rw,lowerdir=" + layer).c_str(), "overlay"),
+       Mount("8:1", "/", "/srv", "ext4")});
 }
 
 const std::vector<ScanCase> kScanCases = {
@@ -372,6 +409,58 @@ const std::vector<ScanCase> kScanCases = {
        return table;
      }(),
      "C 0:30 local, D 8:200 unknown, E 8:1 unknown"},
+    // The deepest mount above a layer holds it, not the last: a disk bound deeper keeps the
+    // layer from the disk mounted above it later.
+    {"RootOverlayLayerHeldByTheDeeperOfTwo",
+     OverlayRoot("lowerdir=/srv/b/lower,upperdir=/srv/b/up,workdir=/srv/b/work",
+                 {Mount("8:1", "/", "/srv/b", "ext4"), Mount("8:17", "/", "/srv", "ext4")}),
+     "C 0:30 local, D 8:17 unknown, E 8:200 unknown"},
+    // A layer lies in a folder as a whole name: /mnt/data holds nothing of /mnt/data2, which
+    // no mount holds here, whether listed after the root or before it.
+    {"RootOverlayLayerInASiblingFolder",
+     OverlayRoot("lowerdir=/mnt/data2/lower,upperdir=/mnt/data2/up,workdir=/mnt/data2/work",
+                 {Mount("8:1", "/", "/mnt/data", "ext4")}),
+     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+    {"RootOverlayLayerInASiblingFolderListedFirst",
+     [] {
+       std::vector<std::string> table = OverlayRoot(
+           "lowerdir=/mnt/data2/lower,upperdir=/mnt/data2/up,workdir=/mnt/data2/work", {});
+       table.insert(table.begin(), Mount("8:1", "/", "/mnt/data", "ext4"));
+       return table;
+     }(),
+     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+    // The layers' text has room for a line's worth: a layer that fits to its last byte is
+    // kept and charged to its disk; one byte short, none of it is kept, and no folder that
+    // holds the part that fitted is charged with it.
+    {"SystemLayerThatFillsTheTextRoom", LayersFillingTheTextRoomBut(0),
+     "C 0:30 local, D 8:200 unknown"},
+    {"SystemLayerOneBytePastTheTextRoom", LayersFillingTheTextRoomBut(1),
+     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+    // Each card's view answers for the card of its own name only, not one whose name starts
+    // as its does; the internal storage's view answers for /data only, not for another mount
+    // point of the same length listed before it.
+    {"AndroidCardViewAnswersForItsOwnCardOnly",
+     WithAndroidMarks({Mount("253:5", "/", "/", "erofs"),
+                       Mount("8:65", "/", "/mnt/media_rw/AAAA-11112", "exfat"),
+                       Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
+                       Mount("0:41", "/", "/storage/AAAA-1111", "fuse", "rw", "/dev/fuse")}),
+     "C 253:5 local, D 179:1 unknown"},
+    {"AndroidInternalStorageViewAnswersForData",
+     WithAndroidMarks({Mount("253:5", "/", "/", "erofs"), Mount("8:9", "/", "/abcd", "ext4"),
+                       Mount("253:40", "/", "/data", "f2fs"),
+                       Mount("0:40", "/", "/storage/emulated", "fuse", "rw", "/dev/fuse")}),
+     "C 253:5 local, D 8:9 unknown, E 253:40 unknown"},
+    // A part of C: listed once every letter is taken still makes its disk C:'s.
+    {"RootPartListedLateWithEveryLetterTaken",
+     [] {
+       std::vector<std::string> table = WithMemoryMounts(
+           {Mount("0:30", "/", "/", "erofs", "ro", "composefs"),
+            Mount("8:1", "/", "/var/home", "xfs")},
+           kOtherCapacity + 5);
+       table.push_back(Mount("8:1", "/", "/sysroot", "xfs"));
+       return table;
+     }(),
+     "C 0:30 local" + LettersDToZ(100)},
     {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
      "C 254:0 unknown" + LettersDToZ(100)},
     // Exactly one volume more than D: to Z: hold, none of them the root's: the last one has
@@ -843,6 +932,115 @@ TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
     }
     EXPECT_EQ(LettersOf(table).substr(0, c.letters.size()), c.letters)
         << static_cast<int>(c.family);
+  }
+}
+
+// The letters of a table as the program scans it: read from a file by ScanMountTable, which
+// reads the table again when the layers' holders need it.
+std::string LettersOfFile(const std::vector<std::string> &table) {
+  char path[] = "/tmp/drive-letters-test-XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  std::string text;
+  for (const std::string &line : table) {
+    text += line + "\n";
+  }
+  EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  static VolumeScan scan;
+  StartScan(&scan);
+  EXPECT_EQ(ScanMountTable(fd, &scan), 0);
+  close(fd);
+  unlink(path);
+  return LettersText(scan);
+}
+
+// What a table's letters give, whatever letter each takes: C:'s volume, then the others' in
+// sorted order.
+std::string VolumesLettered(const std::string &letters) {
+  std::vector<std::string> volumes;
+  std::string system;
+  std::size_t start = 0;
+  while (start < letters.size()) {
+    std::size_t end = letters.find(", ", start);
+    end = end == std::string::npos ? letters.size() : end;
+    const std::string entry = letters.substr(start, end - start);
+    if (entry.rfind("C ", 0) == 0) {
+      system = entry;
+    } else {
+      volumes.push_back(entry.substr(2));
+    }
+    start = end + 2;
+  }
+  std::sort(volumes.begin(), volumes.end());
+  std::string text = system;
+  for (const std::string &volume : volumes) {
+    text += "; " + volume;
+  }
+  return text;
+}
+
+// The deepest mount above each layer of the root's overlay holds it, whatever the order of
+// the lines: the root's own, the disks at /srv and /srv/x, a tmpfs at /t with a disk at /t/d
+// in it, and a data disk, in every order.
+TEST(ScanMountTable, TheDeepestHolderOfALayerInEveryLineOrder) {
+  const std::vector<std::string> lines = {
+      Mount("0:30", "/", "/", "overlay",
+            "rw,lowerdir=/srv/x/lower:/t/d/lower,upperdir=/srv/x/up,workdir=/srv/x/work",
+            "overlay"),
+      Mount("8:1", "/", "/srv", "ext4"),
+      Mount("8:17", "/", "/srv/x", "ext4"),
+      Mount("0:50", "/", "/t", "tmpfs"),
+      Mount("8:49", "/", "/t/d", "ext4"),
+      Mount("8:33", "/", "/data", "ext4"),
+  };
+  std::vector<std::size_t> order(lines.size());
+  std::iota(order.begin(), order.end(), 0);
+  int orders = 0;
+  do {
+    std::vector<std::string> table;
+    std::string names;
+    for (const std::size_t i : order) {
+      table.push_back(lines[i]);
+      names += " " + std::to_string(i);
+    }
+    EXPECT_EQ(VolumesLettered(LettersOfFile(table)),
+              "C 0:30 local; 0:50 memory; 8:1 unknown; 8:33 unknown")
+        << "lines in the order" << names;
+    ++orders;
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(orders, 720);
+}
+
+// A disk charged with a layer so far gives up its room once every letter is taken, and gets
+// it back when a deeper mount listed later turns out to hold the layer: the same letters as
+// when that mount is listed first.
+TEST(ScanMountTable, AHolderThatGaveUpItsRoomGetsItBack) {
+  const std::string root =
+      Mount("0:30", "/", "/", "overlay",
+            "rw,lowerdir=/srv/x/lower,upperdir=/srv/x/up,workdir=/srv/x/work", "overlay");
+  const std::string srv = Mount("8:1", "/", "/srv", "ext4");
+  const std::string deeper = Mount("8:17", "/", "/srv/x", "ext4");
+  const std::vector<std::string> filler = WithMemoryMounts({}, kOtherCapacity);
+  std::string expected = "C 0:30 local, D 8:1 unknown";
+  for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
+    expected += ", " + std::string(1, static_cast<char>('E' + i)) +
+                " 0:" + std::to_string(100 + i) + " memory";
+  }
+  const struct {
+    const char *name;
+    std::vector<std::string> before_filler;
+    std::vector<std::string> after_filler;
+  } orders[] = {
+      {"the deeper mount last", {root, srv}, {deeper}},
+      {"the deeper mount after the disk", {root, srv, deeper}, {}},
+      {"the deeper mount first", {deeper, root, srv}, {}},
+      {"the root last", {srv}, {deeper, root}},
+  };
+  for (const auto &order : orders) {
+    std::vector<std::string> table = order.before_filler;
+    table.insert(table.end(), filler.begin(), filler.end());
+    table.insert(table.end(), order.after_filler.begin(), order.after_filler.end());
+    EXPECT_EQ(LettersOfFile(table), expected) << order.name;
   }
 }
 
