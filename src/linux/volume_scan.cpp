@@ -113,8 +113,9 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
+  // The type is looked for only at a marker's folder, which most lines are not.
   std::uint32_t markers = scan->family_markers_seen;
-  const Family family = scan->family != Family::kEveryMachine
+  const Family family = scan->family != Family::kEveryMachine || MarkerAt(point) == kNoMarker
                             ? scan->family
                             : FamilyToldBy(point, TypeAfterHead(line, *mount), &markers);
   if (scan->root_layers.count > 0 || scan->automount_count > 0 || family != scan->family ||
