@@ -92,7 +92,7 @@ int OtherLettered(const VolumeScan &scan, int i) {
 // Whether an earlier mount of the same filesystem as the other volume i already took a letter:
 // a filesystem is kept at a second mount point only for a family on which its first takes none.
 bool LetteredEarlier(const VolumeScan &scan, int i) {
-  for (int k = 0; k < i; ++k) {
+  for (int k = 0; k < i && scan.others[i].again; ++k) {
     if (SameFilesystem(scan.others[k].volume, scan.others[i].volume) &&
         OtherLettered(scan, k) >= 0) {
       return true;

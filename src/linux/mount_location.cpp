@@ -324,20 +324,25 @@ bool ReachesMarker(const FamilyMarker &marker, std::string_view mount_point) {
   return false;
 }
 
-}  // namespace
-
-int MarkerAt(std::string_view mount_point) {
-  if (mount_point.size() < 2) {
-    return kNoMarker;
-  }
-  for (std::uint32_t left = kMarkersByLetter.of[static_cast<unsigned char>(mount_point[1])];
-       left != 0; left &= left - 1) {
+// The marker among the candidates (one bit a marker) that the mount point reaches. Kept out of
+// line, so that MarkerAt, which every line of a table not yet told passes, is inlined whole.
+[[gnu::noinline]] int MarkerAmong(std::uint32_t candidates, std::string_view mount_point) {
+  for (std::uint32_t left = candidates; left != 0; left &= left - 1) {
     const int i = __builtin_ctz(left);
     if (ReachesMarker(kFamilyMarkers[i], mount_point)) {
       return i;
     }
   }
   return kNoMarker;
+}
+
+}  // namespace
+
+// Most mount points start with no marker's letter: the one look at the index is all they cost.
+int MarkerAt(std::string_view mount_point) {
+  const std::uint32_t candidates =
+      mount_point.size() < 2 ? 0 : kMarkersByLetter.of[static_cast<unsigned char>(mount_point[1])];
+  return candidates == 0 ? kNoMarker : MarkerAmong(candidates, mount_point);
 }
 
 bool PlaceMayTakeALetter(Place place) {

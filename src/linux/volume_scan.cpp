@@ -109,7 +109,9 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   }
   const std::string_view point = mount->mount_point;
   const bool mounts_before = scan->mounts_seen;
-  scan->mounts_seen = scan->mounts_seen || point != "/";
+  if (!mounts_before && point != "/") {
+    scan->mounts_seen = true;
+  }
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
@@ -150,6 +152,7 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
 // Copies the used part of a kept volume: its identity's length, its mount point to its NUL.
 void CopyKept(const KeptVolume &from, KeptVolume *to) {
   to->volume = from.volume;
+  to->again = from.again;
   CopyIdentity(from.identity, &to->identity);
   std::memcpy(to->mount_point, from.mount_point, std::strlen(from.mount_point) + 1);
 }
@@ -185,6 +188,16 @@ bool MayTakeANewLetter(const VolumeScan &scan, const Volume &volume) {
                  PlaceMayTakeALetter(scan.others[i].volume.location.place[family]);
     }
     if (!lettered && PlaceMayTakeALetter(volume.location.place[family])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the volume's filesystem is one of the others already.
+bool IsKept(const VolumeScan &scan, const Volume &volume) {
+  for (int i = 0; i < scan.other_count; ++i) {
+    if (SameFilesystem(scan.others[i].volume, volume)) {
       return true;
     }
   }
@@ -239,7 +252,8 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     }
     return;
   }
-  if (!MayTakeANewLetter(*scan, volume)) {
+  const bool again = IsKept(*scan, volume);
+  if (again && !MayTakeANewLetter(*scan, volume)) {
     return;
   }
   // With no room left, a volume that holds a root layer (C:'s, as far as the table has shown)
@@ -256,6 +270,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   if (scan->other_count < kOtherCapacity) {
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
+    other.again = again;
     KeepIdentity(mount, &other.identity);
     if (!KeepPath(mount.mount_point, other.mount_point)) {
       other.mount_point[0] = '\0';

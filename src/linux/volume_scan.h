@@ -31,6 +31,7 @@ struct KeptVolume {
   Volume volume;
   VolumeIdentity identity;
   char mount_point[kKeptPathSize];
+  bool again;  // its filesystem is kept at an earlier mount point too (see MayTakeANewLetter)
 };
 
 // The mounts seen so far, with the drives sysfs lists filled in first. Only the counted part of
