@@ -15,7 +15,7 @@ int OtherHolding(const VolumeScan &scan, std::string_view path) {
   int found = kNoVolume;
   std::size_t found_length = 0;
   for (int i = 0; i < scan.other_count; ++i) {
-    const std::string_view point = scan.others[i].mount_point;
+    const std::string_view point = KeptMountPoint(scan, i);
     if (!point.empty() && FolderHolds(point, path) && point.size() > found_length) {
       found = i;
       found_length = point.size();
@@ -81,7 +81,7 @@ int OtherLettered(const VolumeScan &scan, int i) {
   }
   if (place == Place::kView) {
     for (int j = 0; j < scan.other_count; ++j) {
-      if (j != i && IsViewOf(scan.family, scan.others[i].mount_point, scan.others[j].mount_point)) {
+      if (j != i && IsViewOf(scan.family, KeptMountPoint(scan, i), KeptMountPoint(scan, j))) {
         return j;
       }
     }
@@ -101,30 +101,47 @@ bool LetteredEarlier(const VolumeScan &scan, int i) {
   return false;
 }
 
-// Gives the letter at index to the volume; its identity tells it apart when it has a
-// stand-in number (none is needed for a drive's or a floppy's).
-void Assign(DriveLetters *letters, int index, const Volume &volume,
+// The letters being given: where each letter's identity came from in the scan's pool, so
+// that letters of one volume (views of it) share one copy, and the letters' pool, as large as
+// the scan's, has room for every identity they take.
+struct Lettering {
+  const VolumeScan &scan;
+  DriveLetters *letters;
+  const VolumeIdentity *copied_from[kDriveLetterCount];
+};
+
+// Gives the letter at index to the volume; its identity in the scan tells it apart when it has
+// a stand-in number (none is needed for a drive's or a floppy's).
+void Assign(Lettering *lettering, int index, const Volume &volume,
             const VolumeIdentity *identity = nullptr) {
+  DriveLetters *letters = lettering->letters;
   letters->mask |= DWORD{1} << index;
   IdentifiedVolume &lettered = letters->of[index];
   lettered.volume = volume;
-  if (identity != nullptr) {
-    CopyIdentity(*identity, &lettered.identity);
-  } else {
-    lettered.identity.length = 0;
+  lettering->copied_from[index] = identity;
+  lettered.identity = kNoIdentity;
+  if (identity == nullptr) {
+    return;
   }
+  for (int i = 0; i < index; ++i) {
+    if ((letters->mask >> i & 1u) != 0 && lettering->copied_from[i] == identity) {
+      lettered.identity = letters->of[i].identity;
+      return;
+    }
+  }
+  CopyIdentity(lettering->scan.identities, *identity, &letters->identities, &lettered.identity);
 }
 
 // Gives the drives, in their order, the letters from *next up to end, but a drive that holds
 // C:'s own filesystem: a drive has its letter with a medium in it or none.
-void AssignDrives(const VolumeScan &scan, const DriveDevice *drives, int count, FsKind kind,
-                  int end, int *next, DriveLetters *letters) {
+void AssignDrives(const DriveDevice *drives, int count, FsKind kind, int end, int *next,
+                  Lettering *lettering) {
   for (int i = 0; i < count && *next < end; ++i) {
-    if (DriveBelongsToRoot(scan, drives[i])) {
+    if (DriveBelongsToRoot(lettering->scan, drives[i])) {
       continue;
     }
-    letters->drive_mask |= DWORD{1} << *next;
-    Assign(letters, (*next)++, DriveVolume(drives[i], kind));
+    lettering->letters->drive_mask |= DWORD{1} << *next;
+    Assign(lettering, (*next)++, DriveVolume(drives[i], kind));
   }
 }
 
@@ -132,27 +149,33 @@ void AssignDrives(const VolumeScan &scan, const DriveDevice *drives, int count, 
 
 void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
   letters->mask = letters->drive_mask = 0;
+  letters->identities.used = 0;
+  Lettering lettering{scan, letters, {}};
   if (scan.has_root) {
-    Assign(letters, kSystemLetter, scan.root.volume, &scan.root.identity);
+    Assign(&lettering, kSystemLetter, scan.root.volume, &scan.root.identity);
   }
   int next = 0;  // A:
-  AssignDrives(scan, scan.drives.floppy, scan.drives.floppy_count, FsKind::kUnknown,
-               kFloppyLetterCount, &next, letters);
+  AssignDrives(scan.drives.floppy, scan.drives.floppy_count, FsKind::kUnknown, kFloppyLetterCount,
+               &next, &lettering);
   for (int i = 0; i < scan.floppy_count && next < kFloppyLetterCount; ++i) {
     if (!BelongsToRoot(scan, scan.floppies[i])) {
-      Assign(letters, next++, scan.floppies[i]);
+      Assign(&lettering, next++, scan.floppies[i]);
     }
   }
   next = kFirstOtherLetter;
-  AssignDrives(scan, scan.drives.optical, scan.drives.optical_count, FsKind::kDisc,
-               kDriveLetterCount, &next, letters);
+  AssignDrives(scan.drives.optical, scan.drives.optical_count, FsKind::kDisc, kDriveLetterCount,
+               &next, &lettering);
   for (int i = 0; i < scan.other_count && next < kDriveLetterCount; ++i) {
     const int lettered = OtherLettered(scan, i);
     if (lettered >= 0 && !LetteredEarlier(scan, i)) {
       const KeptVolume &other = scan.others[lettered];
-      Assign(letters, next++, other.volume, &other.identity);
+      Assign(&lettering, next++, other.volume, &other.identity);
     }
   }
+}
+
+std::string_view MountPointOfLetter(const DriveLetters &letters, int index) {
+  return MountPointOf(letters.identities, letters.of[index].identity);
 }
 
 void MarkLettersShown(const MountLine &line, const DriveLetters &letters, bool *mounted) {
@@ -166,7 +189,7 @@ void MarkLettersShown(const MountLine &line, const DriveLetters &letters, bool *
     const IdentifiedVolume &lettered = letters.of[i];
     const Volume &volume = lettered.volume;
     if ((letters.mask >> i & 1u) != 0 &&
-        (ShowsVolume(mount, seen, volume, lettered.identity) ||
+        (ShowsVolume(mount, seen, volume, letters.identities, lettered.identity) ||
          (volume.automount_id != 0 && volume.automount_id == mount.mount_id))) {
       mounted[i] = true;
     }

@@ -155,10 +155,21 @@ int ListDrivesIn(const char *sys_root, const char *where, MediaDrives *drives) {
 
 int ListMediaDrives(const char *sys_root, MediaDrives *drives) {
   drives->optical_count = drives->floppy_count = 0;
-  const int error = ListDrivesIn(sys_root, "class/block", drives);
-  if (error == 0 || IsAbsent(error) || ListDrivesIn(sys_root, "block", drives) == 0) {
+  const int by_class = ListDrivesIn(sys_root, "class/block", drives);
+  if (by_class == 0) {
+    return 0;
+  }
+  // Missing, refused or unreadable, the newer folder is not the last word: the older one lists
+  // the same drives.
+  const int by_block = ListDrivesIn(sys_root, "block", drives);
+  if (by_block == 0) {
     return 0;
   }
   drives->optical_count = drives->floppy_count = 0;
-  return error;
+  // Neither is there: no sysfs, so no drives. Otherwise the drives are not known, and the
+  // cause is the failure that was not an absence, the newer folder's first.
+  if (IsAbsent(by_class) && IsAbsent(by_block)) {
+    return 0;
+  }
+  return !IsAbsent(by_class) ? by_class : by_block;
 }

@@ -23,9 +23,10 @@ struct MediaDrives {
   DriveDevice floppy[kFloppyDriveCapacity];
 };
 
-// Lists the drives from one read of sysfs' class/block folder under sys_root (or, when that
-// cannot be read, of the older block folder, which lists the same drives) and each drive's
-// dev file; no drive's device node is opened. Without sysfs there are none. Returns 0, or the
-// negative error number of the failure when sysfs is there but neither listing can be read: the
+// Lists the drives from one read of sysfs' class/block folder under sys_root (or, when that is
+// missing, not a folder or cannot be read, of the older block folder, which lists the same
+// drives) and each drive's dev file; no drive's device node is opened. Without either folder
+// there is no sysfs, and there are none. Returns 0, or the negative error number of the failure
+// when neither listing can be read and one of them is there (class/block's when both are): the
 // drives are then not known.
 int ListMediaDrives(const char *sys_root, MediaDrives *drives);

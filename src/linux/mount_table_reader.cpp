@@ -269,7 +269,7 @@ int ForEachMountLine(int fd, MountLineVisitor visit, void *context) {
   // Static: the program runs on a stack as small as cat's, and the layer reads one table at a
   // time.
   static char buffer[kMountLineSize];
-  return ForEachMountLineIn(fd, buffer, kMountLineSize, visit, context);
+  return ForEachMountLineIn(fd, buffer, sizeof buffer, visit, context);
 }
 
 namespace {
@@ -327,11 +327,24 @@ int ForEachMountLineIn(int fd, char *buffer, std::size_t size, MountLineVisitor 
     }
     held = filled - start;
     if (held == size) {
+      // A line that fills the buffer is whole when the table's next byte ends it; any other
+      // byte is its rest, which is skipped.
       if (!skipping) {
-        visit(MountLine{buffer, held, LineEnd::kCut, HoldsBackslash(buffer, held)}, context);
+        char next = '\0';
+        const ssize_t after = ReadRetrying(fd, &next, 1);
+        if (after < 0) {
+          return static_cast<int>(after);
+        }
+        const bool whole = after == 0 || next == '\n';
+        visit(MountLine{buffer, held, whole ? LineEnd::kWhole : LineEnd::kCut,
+                        HoldsBackslash(buffer, held)},
+              context);
+        skipping = !whole;
+        if (after == 0) {
+          return 0;
+        }
       }
       held = 0;
-      skipping = true;
     } else {
       std::memmove(buffer, buffer + start, held);
     }

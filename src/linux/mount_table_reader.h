@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-// The reader's buffer: a line longer than this is handed over cut.
+// The reader's buffer: a line longer than this, its newline not counted, is handed over cut.
 constexpr std::size_t kMountLineSize = 1 << 16;
 
 // One line of the table. The views point into the line that was parsed.

@@ -12,15 +12,6 @@
 
 namespace {
 
-// Stacked devices (LVM on LUKS on RAID, say) are seldom more than a few deep, nor built on
-// many devices in all; the bounds also keep a broken tree from being walked without end. A
-// tree that goes past them leaves its facts unknown rather than guessed.
-constexpr int kMaxStackDepth = 8;
-constexpr int kMaxStackDevices = 64;
-// A slaves/ folder is read this many names at a time, so that a wide device is walked with one
-// descriptor open at a time and no more room.
-constexpr int kNamesPerRead = 16;
-
 // The class a device's name gives it, or none.
 const DeviceClass *ClassOfName(std::string_view name) {
   for (const DeviceNameRule &rule : kDeviceNames) {

@@ -9,6 +9,17 @@
 // Room for a kernel block device name, such as "nvme0n1p12", with its NUL.
 constexpr std::size_t kDeviceNameSize = 32;
 
+// Stacked devices (LVM on LUKS on RAID, say) are seldom more than a few deep, nor built on
+// many devices in all; the bounds also keep a broken tree from being walked without end. A
+// tree that goes past them leaves its facts unknown rather than guessed: a device is read
+// through at most kMaxStackDepth devices beneath one another, kMaxStackDevices in all, itself
+// included.
+constexpr int kMaxStackDepth = 8;
+constexpr int kMaxStackDevices = 64;
+// A slaves/ folder is read this many names at a time, so that a wide device is walked with one
+// descriptor open at a time and no more room.
+constexpr int kNamesPerRead = 16;
+
 // Reads the facts for device major:minor from the sysfs tree mounted at sys_root ("/sys" on a
 // running system). A non-zero major number is a block device whatever sysfs says: when its
 // folder is not there, the kernel's fixed numbers for loop, RAM and SCSI CD devices still

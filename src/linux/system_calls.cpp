@@ -83,6 +83,10 @@ int SeekToStart(int fd) {
   return CurrentSystem().lseek(fd, 0, SEEK_SET) >= 0 ? 0 : -errno;
 }
 
+int StatOpenFile(int fd, struct stat *status) {
+  return CurrentSystem().fstat(fd, status) == 0 ? 0 : -errno;
+}
+
 int ForEachDirectoryEntry(int fd, DirectoryVisitor visit, void *context) {
   // Static, as the table reader's buffer is: the layer runs on a small stack, one listing at
   // a time.

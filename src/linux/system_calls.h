@@ -72,6 +72,9 @@ ssize_t ReadRetrying(int fd, void *buffer, std::size_t size);
 // Moves the file open on fd back to its start.
 int SeekToStart(int fd);
 
+// fstat() through the drive system: 0, or the negative errno of its failure.
+int StatOpenFile(int fd, struct stat *status);
+
 // Whether a negative errno says a file or folder is not there (sysfs lacks it, or lacks sysfs).
 constexpr bool IsAbsent(int error) {
   return error == -ENOENT || error == -ENOTDIR;

@@ -30,12 +30,12 @@ Volume VolumeOfMount(const MountEntry &mount) {
 
 namespace {
 
-// Calls visit with each byte of a mount's identity in turn, type, NUL, source, NUL, mount
-// point, up to the room an identity has; stops when visit returns false.
+// Calls visit with each byte of a mount's identity in turn, mount point, NUL, type, NUL,
+// source, up to the room an identity has; stops when visit returns false.
 template <typename Visit>
 std::size_t ForEachIdentityByte(const MountEntry &mount, Visit visit) {
   std::size_t at = 0;
-  const std::string_view parts[] = {mount.fs_type, mount.source, mount.mount_point};
+  const std::string_view parts[] = {mount.mount_point, mount.fs_type, mount.source};
   for (std::size_t part = 0; part < std::size(parts); ++part) {
     if (part > 0 && (at == kIdentitySize || !visit(at++, '\0'))) {
       return at;
@@ -51,25 +51,59 @@ std::size_t ForEachIdentityByte(const MountEntry &mount, Visit visit) {
 
 }  // namespace
 
-void KeepIdentity(const MountEntry &mount, VolumeIdentity *identity) {
-  identity->length = ForEachIdentityByte(mount, [identity](std::size_t at, char c) {
-    identity->text[at] = c;
+void KeepIdentity(const MountEntry &mount, IdentityPool *pool, VolumeIdentity *identity) {
+  const std::size_t room = kIdentityPoolSize - pool->used;
+  char *text = pool->text + pool->used;
+  identity->start = pool->used;
+  identity->whole_length = ForEachIdentityByte(mount, [room, text](std::size_t at, char c) {
+    if (at < room) {
+      text[at] = c;
+    }
     return true;
   });
+  identity->length = identity->whole_length < room ? identity->whole_length : room;
+  const std::size_t point = mount.mount_point.size();
+  identity->point_length = point < kKeptPathSize && point <= identity->length ? point : 0;
+  pool->used += identity->length;
 }
 
-bool HasIdentity(const MountEntry &mount, const VolumeIdentity &identity) {
+bool HasIdentity(const MountEntry &mount, const IdentityPool &pool,
+                 const VolumeIdentity &identity) {
+  const char *text = pool.text + identity.start;
   bool same = true;
   const std::size_t length = ForEachIdentityByte(mount, [&](std::size_t at, char c) {
-    same = at < identity.length && identity.text[at] == c;
+    same = at < identity.whole_length && (at >= identity.length || text[at] == c);
     return same;
   });
-  return same && length == identity.length;
+  return same && length == identity.whole_length;
 }
 
-void CopyIdentity(const VolumeIdentity &from, VolumeIdentity *to) {
-  to->length = from.length;
-  std::memcpy(to->text, from.text, from.length);
+void CopyIdentity(const IdentityPool &from_pool, const VolumeIdentity &from, IdentityPool *to_pool,
+                  VolumeIdentity *to) {
+  // Within the room left all the same, the bytes that fit kept as KeepIdentity keeps them.
+  const std::size_t room = kIdentityPoolSize - to_pool->used;
+  to->start = to_pool->used;
+  to->length = from.length < room ? from.length : room;
+  to->whole_length = from.whole_length;
+  to->point_length = from.point_length <= to->length ? from.point_length : 0;
+  std::memcpy(to_pool->text + to_pool->used, from_pool.text + from.start, to->length);
+  to_pool->used += to->length;
+}
+
+void DropIdentity(IdentityPool *pool, const VolumeIdentity &dropped) {
+  const std::size_t end = dropped.start + dropped.length;
+  std::memmove(pool->text + dropped.start, pool->text + end, pool->used - end);
+  pool->used -= dropped.length;
+}
+
+void MovedDown(const VolumeIdentity &dropped, VolumeIdentity *identity) {
+  if (identity->start > dropped.start) {
+    identity->start -= dropped.length;
+  }
+}
+
+std::string_view MountPointOf(const IdentityPool &pool, const VolumeIdentity &identity) {
+  return std::string_view(pool.text + identity.start, identity.point_length);
 }
 
 bool SameFilesystem(const Volume &a, const Volume &b) {
@@ -89,7 +123,7 @@ int IndexOfFilesystem(const Volume *volumes, int count, const Volume &volume) {
 }
 
 bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volume,
-                 const VolumeIdentity &identity) {
+                 const IdentityPool &pool, const VolumeIdentity &identity) {
   return SameFilesystem(seen, volume) &&
-         (volume.major != 0 || volume.pool[0] != '\0' || HasIdentity(mount, identity));
+         (volume.major != 0 || volume.pool[0] != '\0' || HasIdentity(mount, pool, identity));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "mount_location.h"
 #include "mount_table_reader.h"
@@ -37,12 +38,28 @@ struct Volume {
 
 // What tells a volume with a stand-in number (major 0) from a newcomer: the kernel gives a
 // freed number to the next mount at once. It is the mount's type, source and mount point as
-// the table showed them, kept exactly in room for any path the kernel's calls take and a
+// the table showed them, kept exactly up to room for any path the kernel's calls take and a
 // source as long; past that room, the bytes that fit decide.
 constexpr std::size_t kIdentitySize = 2 * kKeptPathSize + 64;
+
+// The identities of a scan's volumes, or of the letters', kept one after another in one pool,
+// which the volumes share rather than each having room for the longest: 16 KiB holds those of
+// a scan's 33 volumes at 496 bytes each, or two of the longest, where a usual table's
+// take a few hundred bytes in all. An identity that does not fit whole keeps the bytes that
+// fit, which decide with its length; its mount point is kept when those bytes hold it.
+constexpr std::size_t kIdentityPoolSize = 16384;
+struct IdentityPool {
+  std::size_t used = 0;
+  char text[kIdentityPoolSize];
+};
+
+// Where a volume's identity lies in its pool: mount point, NUL, type, NUL, source. The mount
+// point comes first, so that it is whole where the rest is cut.
 struct VolumeIdentity {
-  std::size_t length;
-  char text[kIdentitySize];  // type, NUL, source, NUL, mount point
+  std::size_t start;
+  std::size_t length;        // the bytes kept
+  std::size_t whole_length;  // the identity's, up to kIdentitySize: past length when cut
+  std::size_t point_length;  // the mount point's, when it is kept as a path; 0 when not
 };
 
 // A volume with the identity of the mount it was seen at, as C: and each letter keep it.
@@ -54,12 +71,26 @@ struct IdentifiedVolume {
 // The volume a mount shows.
 Volume VolumeOfMount(const MountEntry &mount);
 
-// The identity of a mount, and whether a mount shows the one kept.
-void KeepIdentity(const MountEntry &mount, VolumeIdentity *identity);
-bool HasIdentity(const MountEntry &mount, const VolumeIdentity &identity);
+// Keeps the identity of a mount at the end of the pool, as much of it as fits, and tells
+// whether a mount shows the one kept.
+void KeepIdentity(const MountEntry &mount, IdentityPool *pool, VolumeIdentity *identity);
+bool HasIdentity(const MountEntry &mount, const IdentityPool &pool, const VolumeIdentity &identity);
 
-// Copies the part of an identity that is used.
-void CopyIdentity(const VolumeIdentity &from, VolumeIdentity *to);
+// An identity that keeps nothing: that of a volume with a number of its own.
+constexpr VolumeIdentity kNoIdentity = {0, 0, 0, 0};
+
+// Copies an identity to the end of another pool, which has the room when it holds only copies
+// from one pool, each once.
+void CopyIdentity(const IdentityPool &from_pool, const VolumeIdentity &from, IdentityPool *to_pool,
+                  VolumeIdentity *to);
+
+// Takes an identity's bytes out of its pool, the later ones moved down: each identity kept
+// after it then starts where MovedDown says.
+void DropIdentity(IdentityPool *pool, const VolumeIdentity &dropped);
+void MovedDown(const VolumeIdentity &dropped, VolumeIdentity *identity);
+
+// The mount point an identity keeps: empty when it is too long to keep as a path, or was cut.
+std::string_view MountPointOf(const IdentityPool &pool, const VolumeIdentity &identity);
 
 // Volumes are the same filesystem when their device numbers are, or their ZFS pools.
 bool SameFilesystem(const Volume &a, const Volume &b);
@@ -73,4 +104,4 @@ int IndexOfFilesystem(const Volume *volumes, int count, const Volume &volume);
 // Whether a mount seen now shows the volume of an earlier scan: the same filesystem, and for a
 // stand-in number, with the identity it had then.
 bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volume,
-                 const VolumeIdentity &identity);
+                 const IdentityPool &pool, const VolumeIdentity &identity);

@@ -10,16 +10,6 @@
 
 namespace {
 
-// Copies a mount point, decoded already, into a kept path; false when it does not fit.
-bool KeepPath(std::string_view path, char (&kept)[kKeptPathSize]) {
-  if (path.size() >= kKeptPathSize) {
-    return false;
-  }
-  std::memcpy(kept, path.data(), path.size());
-  kept[path.size()] = '\0';
-  return true;
-}
-
 // A line's type, after its head, as the table writes it (escaped), found without parsing the
 // rest of the line; empty for a line without its filesystem's fields.
 std::string_view TypeAfterHead(const MountLine &line, const MountEntry &head) {
@@ -62,7 +52,7 @@ bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
 int AutomountUnder(const VolumeScan &scan, const MountEntry &head) {
   for (int i = 0; i < scan.other_count; ++i) {
     const KeptVolume &other = scan.others[i];
-    const std::string_view point = other.mount_point;
+    const std::string_view point = KeptMountPoint(scan, i);
     if (other.volume.automount_id != 0 && other.volume.automount_id == head.parent_id &&
         (point.empty() || point == head.mount_point)) {
       return i;
@@ -149,18 +139,21 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   return RoleAtPlace(line, mount, place);
 }
 
-// Copies the used part of a kept volume: its identity's length, its mount point to its NUL.
-void CopyKept(const KeptVolume &from, KeptVolume *to) {
-  to->volume = from.volume;
-  to->again = from.again;
-  CopyIdentity(from.identity, &to->identity);
-  std::memcpy(to->mount_point, from.mount_point, std::strlen(from.mount_point) + 1);
+// Takes an identity of the root's or another volume's out of the scan's pool: those kept
+// after it move down.
+void ForgetIdentity(VolumeScan *scan, VolumeIdentity dropped) {
+  DropIdentity(&scan->identities, dropped);
+  MovedDown(dropped, &scan->root.identity);
+  for (int i = 0; i < scan->other_count; ++i) {
+    MovedDown(dropped, &scan->others[i].identity);
+  }
 }
 
 // Removes the other volume at index, keeping the others in table order.
 void RemoveOther(VolumeScan *scan, int index) {
+  ForgetIdentity(scan, scan->others[index].identity);
   for (int i = index + 1; i < scan->other_count; ++i) {
-    CopyKept(scan->others[i], &scan->others[i - 1]);
+    scan->others[i - 1] = scan->others[i];
   }
   --scan->other_count;
 }
@@ -204,6 +197,12 @@ bool IsKept(const VolumeScan &scan, const Volume &volume) {
   return false;
 }
 
+void NoteKept(const MountEntry &mount, const Volume &volume, bool is_root, const VolumeScan &scan) {
+  if (scan.kept_mount_observer != nullptr) {
+    scan.kept_mount_observer(mount, volume, is_root, scan, scan.kept_mount_context);
+  }
+}
+
 void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
                     VolumeScan *scan) {
   Volume volume = VolumeOfMount(mount);
@@ -215,8 +214,10 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     case MountRole::kRoot:
       scan->has_root = true;  // a later mount at "/" covers an earlier one
       scan->root.volume = volume;
-      KeepIdentity(mount, &scan->root.identity);
+      ForgetIdentity(scan, scan->root.identity);
+      KeepIdentity(mount, &scan->identities, &scan->root.identity);
       KeepLayersOfLine(mount, scan->mounts_seen, scan);
+      NoteKept(mount, volume, true, *scan);
       return;
     case MountRole::kRootPart:
       if (scan->root_part_count < kRootPartCapacity &&
@@ -235,7 +236,9 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     const unsigned long id = point.volume.automount_id;
     point.volume = volume;
     point.volume.automount_id = id;
-    KeepIdentity(mount, &point.identity);
+    ForgetIdentity(scan, point.identity);
+    KeepIdentity(mount, &scan->identities, &point.identity);
+    NoteKept(mount, volume, false, *scan);
     return;
   }
   if (role == MountRole::kAutomount) {
@@ -243,12 +246,14 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   }
   // A disc or floppy in a drive answers through the drive's letter.
   if (IsMediaDrive(scan->drives, volume)) {
+    NoteKept(mount, volume, false, *scan);
     return;
   }
   if (mount.major == kFloppyMajor) {
     if (scan->floppy_count < kFloppyLetterCount &&
         IndexOfFilesystem(scan->floppies, scan->floppy_count, volume) < 0) {
       scan->floppies[scan->floppy_count++] = volume;
+      NoteKept(mount, volume, false, *scan);
     }
     return;
   }
@@ -271,10 +276,8 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
     other.again = again;
-    KeepIdentity(mount, &other.identity);
-    if (!KeepPath(mount.mount_point, other.mount_point)) {
-      other.mount_point[0] = '\0';
-    }
+    KeepIdentity(mount, &scan->identities, &other.identity);
+    NoteKept(mount, volume, false, *scan);
   }
 }
 
@@ -310,7 +313,8 @@ void NoteHoldersOfLine(const MountLine &line, void *context) {
 // Makes the scan start over, keeping the drives' listing and the layers.
 void RestartScan(VolumeScan *scan) {
   scan->has_root = false;
-  scan->root.identity.length = 0;
+  scan->root.identity = kNoIdentity;
+  scan->identities.used = 0;
   scan->family = Family::kEveryMachine;
   scan->family_markers_seen = 0;
   scan->location_hint = LocationHint{};
@@ -325,6 +329,10 @@ void StartScan(VolumeScan *scan) {
   scan->drives.optical_count = scan->drives.floppy_count = 0;
   ClearRootLayers(&scan->root_layers);
   RestartScan(scan);
+}
+
+std::string_view KeptMountPoint(const VolumeScan &scan, int other) {
+  return MountPointOf(scan.identities, scan.others[other].identity);
 }
 
 void ScanMountLine(const MountLine &line, VolumeScan *scan) {

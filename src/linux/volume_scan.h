@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "media_drives.h"
 #include "mount_location.h"
@@ -24,15 +25,22 @@ constexpr int kRootLayerVolumeRoom = 4;
 // The volumes that may end up in D: to Z:, and room for those that turn out to be C:'s own.
 constexpr int kOtherCapacity = kOtherLetterCount + 1 + kRootPartCapacity + kRootLayerVolumeRoom;
 
-// One of the volumes that may take a letter of D: to Z:, with its identity and its mount
-// point, which tells which volume holds a root layer seen before the root, a view's volume and
-// an automount's. A mount point too long to keep is kept empty.
+// One of the volumes that may take a letter of D: to Z:, with its identity, whose mount
+// point tells which volume holds a root layer seen before the root, a view's volume and an
+// automount's. A mount point too long to keep, or cut from the pool, is kept empty.
 struct KeptVolume {
   Volume volume;
   VolumeIdentity identity;
-  char mount_point[kKeptPathSize];
   bool again;  // its filesystem is kept at an earlier mount point too (see MayTakeANewLetter)
 };
+
+struct VolumeScan;
+
+// Told of each mount whose volume a scan keeps, as it keeps it: C:'s (is_root), another
+// volume's, a drive's medium, a floppy's, or what is mounted over an automount point; with the
+// scan as it stands then. The mount's fields point into the line, and live as long as the call.
+using KeptMountObserver = void (*)(const MountEntry &mount, const Volume &volume, bool is_root,
+                                   const VolumeScan &scan, void *context);
 
 // The mounts seen so far, with the drives sysfs lists filled in first. Only the counted part of
 // each list is ever read, so a new scan clears nothing else.
@@ -42,7 +50,7 @@ struct VolumeScan {
   std::uint32_t family_markers_seen = 0;  // of kFamilyMarkers, those seen so far
   LocationHint location_hint{};           // where the last line's mount point sorted
   bool has_root = false;
-  IdentifiedVolume root;
+  IdentifiedVolume root{};
   int root_part_count = 0;
   Volume root_parts[kRootPartCapacity];
   RootLayers root_layers;    // the folders the root's overlay is made of, when it is one
@@ -56,7 +64,15 @@ struct VolumeScan {
   int other_count = 0;
   int automount_count = 0;  // of the others, how many are automount points
   KeptVolume others[kOtherCapacity];
+  IdentityPool identities;  // the root's and the others', in no order
+  // Told of the mounts kept, for a caller that wants where they are mounted; none when null.
+  // A new scan keeps them.
+  KeptMountObserver kept_mount_observer = nullptr;
+  void *kept_mount_context = nullptr;
 };
+
+// The mount point the scan's other volume keeps: empty when it is not kept.
+std::string_view KeptMountPoint(const VolumeScan &scan, int other);
 
 // Makes scan a new, empty one: its counts, and what the drives' listing fills in.
 void StartScan(VolumeScan *scan);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -267,7 +268,9 @@ const std::vector<ScanCase> kScanCases = {
       Mount("8:5", "/", "/gnu", "ext4")},
      "C 254:0 unknown, D 8:5 unknown"},
     // A pool is one volume whatever the length of its name, up to ZFS's own 255 bytes.
-    {"PoolWithTheLongestName", PoolOfName(255), "C 254:0 unknown, D 0:50 local"},
+    {"PoolWithTheLongestName", PoolOfName(kPoolNameSize - 1), "C 254:0 unknown, D 0:50 local"},
+    {"NoPoolAtTheFirstLengthPastZfsLimit", PoolOfName(kPoolNameSize),
+     "C 254:0 unknown, D 0:50 local, E 0:51 local"},
     {"PoolWithAShortName", PoolOfName(1), "C 254:0 unknown, D 0:50 local"},
     {"NoPoolPastZfsLimit", PoolOfName(300), "C 254:0 unknown, D 0:50 local, E 0:51 local"},
     {"EscapedSubvolumeIsWhole",
@@ -618,6 +621,29 @@ TEST(ParseMountRole, SystemLocationsTakeNoLetter) {
 
 namespace {
 
+// The rooms whose sizes users see: a ZFS pool's name as ZFS bounds it, a mount point as long
+// as the kernel's path calls take, an identity of such a path and a source as long, the
+// volumes D: to Z: are chosen from, and the pool that holds the identities of a scan.
+TEST(Rooms, HoldWhatUsersSee) {
+  EXPECT_EQ(kPoolNameSize, std::size_t{256});
+  EXPECT_EQ(kKeptPathSize, std::size_t{4096});
+  EXPECT_EQ(kIdentitySize, std::size_t{8256});
+  EXPECT_EQ(kOtherCapacity, 32);
+  EXPECT_EQ(kIdentityPoolSize, std::size_t{16384});
+}
+
+// A line with a fifth number before its root is none of the table's: its fields cannot be told.
+TEST(ScanMountLine, LineWithAFifthNumberTakesNoLetter) {
+  for (std::string line : {std::string("36 1 8:17 extra / /data rw - ext4 /dev/sdb1 rw"),
+                           std::string("36 1 8:17 5 / /data rw - ext4 /dev/sdb1 rw")}) {
+    VolumeScan scan{};
+    ScanMountLine({line.data(), line.size()}, &scan);
+    DriveLetters letters;
+    LettersOfScan(scan, &letters);
+    EXPECT_EQ(letters.mask, 0u) << line;
+  }
+}
+
 // Lines that lack their filesystem's own fields say nothing of a volume.
 TEST(ScanMountLine, LineWithoutItsFilesystemFieldsTakesNoLetter) {
   for (std::string line :
@@ -674,7 +700,7 @@ TEST(ScanMountLine, AKeptMountPointIsDecodedOnce) {
   LettersOfScan(scan, &letters);
   EXPECT_EQ(letters.mask, 0x0Cu);  // C: and D:
   EXPECT_EQ(letters.of['D' - 'A'].volume.minor, 17u);
-  EXPECT_EQ(std::string(scan.others[0].mount_point), "/srv/a\\101");
+  EXPECT_EQ(std::string(KeptMountPoint(scan, 0)), "/srv/a\\101");
 }
 
 TEST(ScanMountLine, MountOverAnAutomountCountsWithEveryLetterTaken) {
@@ -768,6 +794,12 @@ TEST(ParseMountRole, FollowsTheTypeSourceAndOptions) {
 // byte for byte; past the room an identity has, only the bytes that fit decide.
 TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
   const std::string long_point = "/mnt/" + std::string(kIdentitySize, 'p');
+  // A source that makes the identity of a tmpfs at /mnt/a as long as its room, and one a byte
+  // longer: "/mnt/a", NUL, "tmpfs", NUL, source.
+  const std::string filling(kIdentitySize - std::strlen("/mnt/a") - 1 - std::strlen("tmpfs") - 1,
+                            's');
+  // Mount points too long to keep as paths, still within an identity's room.
+  const std::string long_path = "/" + std::string(4498, 'q');
   const struct {
     const char *name;
     std::string kept;
@@ -796,6 +828,17 @@ TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
        false},
       {"a difference past the room", Mount("0:50", "/", (long_point + "x").c_str(), "tmpfs"),
        Mount("0:50", "/", (long_point + "y").c_str(), "tmpfs"), true},
+      {"a difference in the room's last byte",
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling.substr(1) + "x").c_str()),
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling.substr(1) + "y").c_str()), false},
+      {"a difference in the first byte past the room",
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling + "x").c_str()),
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling + "y").c_str()), true},
+      {"long mount points that differ in their last byte",
+       Mount("0:50", "/", (long_path + "x").c_str(), "tmpfs"),
+       Mount("0:50", "/", (long_path + "y").c_str(), "tmpfs"), false},
+      {"the same long mount point", Mount("0:50", "/", (long_path + "x").c_str(), "tmpfs"),
+       Mount("0:50", "/", (long_path + "x").c_str(), "tmpfs"), true},
   };
   for (const auto &c : cases) {
     std::string kept = c.kept;
@@ -804,12 +847,14 @@ TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
     MountEntry seen_mount;
     ASSERT_TRUE(ParseMountLine({kept.data(), kept.size()}, &kept_mount)) << c.name;
     ASSERT_TRUE(ParseMountLine({seen.data(), seen.size()}, &seen_mount)) << c.name;
-    static VolumeIdentity identity;
-    KeepIdentity(kept_mount, &identity);
-    EXPECT_EQ(HasIdentity(seen_mount, identity), c.same) << c.name;
-    EXPECT_EQ(
-        ShowsVolume(seen_mount, VolumeOfMount(seen_mount), VolumeOfMount(kept_mount), identity),
-        c.same)
+    static IdentityPool pool;
+    pool.used = 0;
+    VolumeIdentity identity;
+    KeepIdentity(kept_mount, &pool, &identity);
+    EXPECT_EQ(HasIdentity(seen_mount, pool, identity), c.same) << c.name;
+    EXPECT_EQ(ShowsVolume(seen_mount, VolumeOfMount(seen_mount), VolumeOfMount(kept_mount), pool,
+                          identity),
+              c.same)
         << c.name;
   }
 }
@@ -822,15 +867,100 @@ void ScanAll(std::vector<std::string> table, VolumeScan *scan) {
 }
 
 // A mount point is kept whole when it fits with its NUL, and one a byte longer is not kept at
-// all: an empty kept path stands for "too long to tell".
+// all: an empty kept path stands for "too long to tell". So for the first volume kept and for
+// the last the scan has room for, after which a volume is not kept.
 TEST(ScanMountLine, KeepsAMountPointOnlyWhenItFitsWithItsNul) {
-  for (const std::size_t length : {kKeptPathSize - 1, kKeptPathSize}) {
-    const std::string point = "/" + std::string(length - 1, 'a');
-    VolumeScan scan{};
-    ScanAll({Mount("8:17", "/", point.c_str(), "ext4")}, &scan);
-    ASSERT_EQ(scan.other_count, 1) << length;
-    EXPECT_EQ(std::string(scan.others[0].mount_point), length < kKeptPathSize ? point : "")
-        << length;
+  for (const int before : {0, kOtherCapacity - 1}) {
+    for (const std::size_t length : {kKeptPathSize - 1, kKeptPathSize}) {
+      SCOPED_TRACE(std::to_string(length) + " bytes, after " + std::to_string(before) + " volumes");
+      const std::string point = "/" + std::string(length - 1, 'a');
+      std::vector<std::string> table = WithMemoryMounts({}, before);
+      table.push_back(Mount("8:17", "/", point.c_str(), "ext4"));
+      table.push_back(Mount("8:33", "/", "/late", "ext4"));
+      VolumeScan scan{};
+      ScanAll(table, &scan);
+      const int kept = before == 0 ? 2 : kOtherCapacity;
+      ASSERT_EQ(scan.other_count, kept);
+      EXPECT_EQ(scan.others[before].volume.minor, 17u);
+      EXPECT_EQ(std::string(KeptMountPoint(scan, before)), length < kKeptPathSize ? point : "");
+      EXPECT_EQ(scan.others[kept - 1].volume.minor, before == 0 ? 33u : 17u);
+    }
+  }
+}
+
+// With a root of layers the scan reads on once full, for a holder of a layer may make room;
+// with none among the volumes, the last room stays the 32nd volume's.
+TEST(ScanMountLine, NoVolumePastTheLastRoomWhenNoneHoldsALayer) {
+  std::vector<std::string> table =
+      WithMemoryMounts({Mount("0:30", "/", "/", "overlay",
+                              "rw,lowerdir=/low,upperdir=/up,workdir=/work", "overlay")},
+                       kOtherCapacity);
+  table.push_back(Mount("8:17", "/", "/late", "ext4"));
+  VolumeScan scan{};
+  ScanAll(table, &scan);
+  ASSERT_EQ(scan.other_count, kOtherCapacity);
+  EXPECT_EQ(scan.others[kOtherCapacity - 1].volume.minor,
+            static_cast<unsigned>(100 + kOtherCapacity - 1));
+  EXPECT_EQ(KeptMountPoint(scan, kOtherCapacity - 1),
+            "/mnt/m" + std::to_string(kOtherCapacity - 1));
+}
+
+// The identities of a scan share one pool. Filled to its last byte, the pool holds the last
+// identity whole; one byte more, and the last identity keeps the bytes that fit, which decide
+// with its length: its mount point, which comes first, stays whole, and so does its letter.
+// A mount point cut by the pool's end is not kept.
+TEST(ScanMountLine, IdentitiesFillTheirPoolToItsLastByte) {
+  const std::vector<std::string> first = {
+      Mount("8:1", "/", "/", "ext4", "rw", "/dev/sda1"),
+      Mount("0:51", "/", "/m1", "tmpfs", "rw", std::string(8000, 'a').c_str()),
+      Mount("0:52", "/", "/m2", "tmpfs", "rw", std::string(8000, 'b').c_str()),
+  };
+  VolumeScan scan{};
+  ScanAll(first, &scan);
+  const std::size_t room = kIdentityPoolSize - scan.identities.used;
+  const std::string point = "/last";
+  // The identity's bytes beyond its source's: mount point, NUL, type, NUL.
+  const std::size_t head = point.size() + 1 + std::strlen("tmpfs") + 1;
+  for (const std::size_t length : {room - 1, room, room + 1}) {
+    SCOPED_TRACE("an identity of " + std::to_string(length) + " bytes in a room of " +
+                 std::to_string(room));
+    const std::string source(length - head - 1, 's');
+    std::string last = Mount("0:53", "/", point.c_str(), "tmpfs", "rw", (source + "x").c_str());
+    std::string other_last =
+        Mount("0:53", "/", point.c_str(), "tmpfs", "rw", (source + "y").c_str());
+    VolumeScan full{};
+    ScanAll(first, &full);
+    ScanAll({last}, &full);
+    ASSERT_EQ(full.other_count, 3);
+    EXPECT_EQ(full.identities.used,
+              length <= room ? kIdentityPoolSize - room + length : kIdentityPoolSize);
+    EXPECT_EQ(KeptMountPoint(full, 2), point);
+    MountEntry mount;
+    ASSERT_TRUE(ParseMountLine({last.data(), last.size()}, &mount));
+    EXPECT_TRUE(HasIdentity(mount, full.identities, full.others[2].identity));
+    MountEntry other;
+    ASSERT_TRUE(ParseMountLine({other_last.data(), other_last.size()}, &other));
+    EXPECT_EQ(HasIdentity(other, full.identities, full.others[2].identity), length > room);
+    // The letters keep a copy of what they take, in a pool of their own.
+    DriveLetters letters;
+    LettersOfScan(full, &letters);
+    EXPECT_EQ(letters.mask, 0x3Cu);  // C: to F:
+    EXPECT_EQ(MountPointOfLetter(letters, 'F' - 'A'), point);
+    EXPECT_EQ(MountPointOfLetter(letters, 'D' - 'A'), "/m1");
+    for (std::string line : {last, other_last}) {
+      bool mounted[kDriveLetterCount] = {};
+      MarkLettersShown({line.data(), line.size()}, letters, mounted);
+      EXPECT_EQ(mounted['F' - 'A'], line == last || length > room) << line.substr(0, 20);
+    }
+  }
+  // A mount point that fills the room is kept; one a byte longer is cut, and is not.
+  for (const std::size_t length : {room, room + 1}) {
+    const std::string long_point = "/" + std::string(length - 1, 'p');
+    VolumeScan full{};
+    ScanAll(first, &full);
+    ScanAll({Mount("0:53", "/", long_point.c_str(), "tmpfs")}, &full);
+    ASSERT_EQ(full.other_count, 3);
+    EXPECT_EQ(KeptMountPoint(full, 2), length <= room ? long_point : "") << length;
   }
 }
 
@@ -851,13 +981,13 @@ TEST(ScanMountLine, VolumesMovedDownKeepTheirOwnMountPoints) {
   VolumeScan scan{};
   ScanAll(table, &scan);
   ASSERT_EQ(scan.other_count, kOtherCapacity);
-  ASSERT_EQ(std::string(scan.others[0].mount_point), "/layers");
+  ASSERT_EQ(std::string(KeptMountPoint(scan, 0)), "/layers");
   // One more volume: the layer's holder leaves, and every other moves down one.
   ScanAll({Mount("0:99", "/", "/late", "tmpfs")}, &scan);
   expected.push_back("/late");
   std::vector<std::string> kept;
   for (int i = 0; i < scan.other_count; ++i) {
-    kept.emplace_back(scan.others[i].mount_point);
+    kept.emplace_back(KeptMountPoint(scan, i));
   }
   EXPECT_EQ(kept, expected);
 }

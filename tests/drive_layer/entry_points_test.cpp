@@ -40,6 +40,8 @@ struct Faults {
   int table_opens_to_fail;       // the next opens of the table fail...
   int table_open_errno;          // ...with this errno
   int table_seeks_to_fail;       // the next lseeks of the table fail with EIO
+  int table_fstats_to_fail;      // the next fstats of the table fail...
+  int table_fstat_errno;         // ...with this errno
   int table_passes;              // how often the table was read from its start
   int sysfs_opens;               // how many files and folders were opened in sysfs
   SysfsCall failing_call;        // this call fails for sysfs paths that end so...
@@ -122,6 +124,15 @@ off_t FakeLseek(int fd, off_t offset, int whence) {
   return lseek(fd, offset, whence);
 }
 
+int FakeFstat(int fd, struct stat *status) {
+  if (fd == faults.table_fd && faults.table_fstats_to_fail > 0) {
+    --faults.table_fstats_to_fail;
+    errno = faults.table_fstat_errno;
+    return -1;
+  }
+  return fstat(fd, status);
+}
+
 int FakePoll(pollfd *fds, nfds_t count, int) {
   for (nfds_t i = 0; i < count; ++i) {
     fds[i].revents = faults.table_changed ? POLLPRI : 0;
@@ -151,6 +162,7 @@ struct Step {
     kFailSysfsReads,
     kFailTableOpens,
     kFailTableSeeks,
+    kFailTableFstats,
     kFailSysfs,
     kTablePasses,
     kSysfsOpensAtMost,
@@ -180,6 +192,9 @@ Step FailTableOpens(int count, int error) {
 }
 Step FailTableSeeks(int count) {
   return {Step::kFailTableSeeks, "", static_cast<DWORD>(count)};
+}
+Step FailTableFstats(int count, int error) {
+  return {Step::kFailTableFstats, "", static_cast<DWORD>(count), error};
 }
 // From now on, call fails with error for sysfs paths that end with path_end.
 Step FailSysfs(SysfsCall call, const char *path_end, int error) {
@@ -393,6 +408,7 @@ class EntryPointsTest : public testing::TestWithParam<EntryCase> {
     system_.lseek = FakeLseek;
     system_.poll = FakePoll;
     system_.stat = FakeStat;
+    system_.fstat = FakeFstat;
     WriteTable(GetParam().table);
     UseDriveSystem(&system_);
   }
@@ -498,6 +514,10 @@ void EntryPointsTest::RunSteps() {
       case Step::kFailTableSeeks:
         faults.table_seeks_to_fail = static_cast<int>(step.expected);
         break;
+      case Step::kFailTableFstats:
+        faults.table_fstats_to_fail = static_cast<int>(step.expected);
+        faults.table_fstat_errno = step.error;
+        break;
       case Step::kFailSysfs:
         faults.failing_call = static_cast<SysfsCall>(step.expected);
         faults.failing_path = step.text;
@@ -517,12 +537,15 @@ constexpr DWORD kBasic = Bit('C') | Bit('D') | Bit('E');
 constexpr DWORD kAllLetters = 0x3FFFFFF & ~Bit('B');
 constexpr DWORD kErrorIoDevice = 1117;
 constexpr DWORD kErrorTooManyOpenFiles = 4;
-// The sysfs files and folders a snapshot of "a fixed stack" opens: the drives' listing; for
+// An error number with no Windows code of its own travels in an application's code.
+constexpr DWORD kErrorOfErrno = 0x20000000;
+// The sysfs files and folders a snapshot of "a fixed stack" opens: the drives' listing, in
+// class/block and then, as this tree has neither, in the older block folder; for
 // the partition sda1 its uevent, its disk's uevent, removable flag and device/type, and its
 // own slaves/; for dm-1 its own uevent, removable flag, device/type and slaves/, and then the
 // same five of sda1 again. A walk that also followed "." or ".." in a slaves/ folder would
 // open more.
-constexpr int kSysfsOpensOfAFixedStack = 15;
+constexpr int kSysfsOpensOfAFixedStack = 16;
 constexpr DWORD kFive = Bit('C') | Bit('D') | Bit('E') | Bit('F') | Bit('G');
 
 const EntryCase kCases[] = {
@@ -657,6 +680,11 @@ const EntryCase kCases[] = {
      {FailTableOpens(1, ENOENT), Drives(0, 2), FailTableOpens(1, EACCES), Drives(0, 5),
       FailTableOpens(1, EMFILE), Drives(0, 4), FailTableOpens(1, ENFILE), Drives(0, 4),
       FailTableOpens(1, ENOMEM), Drives(0, 8), Drives(kBasic)}},
+    // An fstat of the opened table that fails says its own cause: the table's kind is not known.
+    {"TableCannotBeStatted",
+     "basic",
+     {FailTableFstats(1, EIO), Drives(0, kErrorIoDevice), FailTableFstats(1, ENOMEM), Drives(0, 8),
+      FailTableFstats(1, EOVERFLOW), Drives(0, kErrorOfErrno | EOVERFLOW), Drives(kBasic)}},
     // A failed seek before a re-read leaves the last answers, and the change is read later.
     {"SeekBeforeTheRereadFails",
      "basic",
@@ -726,6 +754,26 @@ const EntryCase kCases[] = {
     {"DriveListedByTheOlderFolder",
      "disc drive and a tmpfs",
      {FailSysfs(SysfsCall::kOpen, "/class/block", EACCES), Drives(Bit('C') | Bit('D') | Bit('E')),
+      Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
+     false,
+     true},
+    // With one listing refused and the other not there, the cause is the refusal, and no
+    // letter is given: the drives are not known to be none.
+    {"DriveListingRefusedAndNoOlderFolder",
+     "basic",
+     {FailSysfs(SysfsCall::kOpen, "/class/block", EACCES), Drives(0, 5)}},
+    {"OlderDriveListingRefusedAndNoNewerFolder",
+     "basic",
+     {FailSysfs(SysfsCall::kOpen, "/sys/block", EACCES), Drives(0, 5)}},
+    {"DriveListedByTheOlderFolderWhenTheNewerIsMissing",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kOpen, "/class/block", ENOENT), Drives(Bit('C') | Bit('D') | Bit('E')),
+      Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
+     false,
+     true},
+    {"DriveListedByTheOlderFolderWhenTheNewerIsNoFolder",
+     "disc drive and a tmpfs",
+     {FailSysfs(SysfsCall::kOpen, "/class/block", ENOTDIR), Drives(Bit('C') | Bit('D') | Bit('E')),
       Type("D:", DRIVE_CDROM), Type("E:", DRIVE_RAMDISK)},
      false,
      true},

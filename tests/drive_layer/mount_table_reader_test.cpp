@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "fixture_system.h"
 
 namespace {
 
@@ -147,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "28 1 :0 / / rw - ext4 /dev/vda rw", "28 1 254:0x / / rw - ext4 /dev/vda rw",
                     "28 1 9999999999:0 / / rw - ext4 /dev/vda rw",
                     "4294967296 1 254:0 / / rw - ext4 /dev/vda rw",
-                    "28  1 254:0 / / rw - ext4 /dev/vda rw"));
+                    "28  1 254:0 / / rw - ext4 /dev/vda rw",
+                    // A fifth field before the root: a number, or a word.
+                    "36 1 8:1 5 / /data rw - ext4 /dev/sda1 rw",
+                    "36 1 8:1 extra / /data rw - ext4 /dev/sda1 rw"));
 
 // Numbers are read several digits at a time: every length up to the ten digits of 32 bits, in
 // each numeric field, and near the line's end where fewer bytes are left than are read at once.
@@ -327,6 +335,110 @@ TEST(ForEachMountLine, HandsOverTheStartOfALineTooLongForTheBufferAndGoesOn) {
   const std::string escaped_cut = "start..." + std::string(1000, 'y') + "\\" + huge;
   EXPECT_EQ(LinesOf(escaped_cut + "\nafter\\\n"), (std::vector<std::string>{cut, "after\\"}));
   EXPECT_EQ(LinesOf(huge + "\\\nlast\\"), (std::vector<std::string>{cut, "last\\"}));
+}
+
+// What users see: a line longer than 64 KiB, its newline not counted, loses what lies past.
+TEST(ForEachMountLine, TheBufferHolds64KiB) {
+  EXPECT_EQ(kMountLineSize, std::size_t{65536});
+}
+
+// A mount line of length bytes whose last field, "direct", is what a cut loses.
+std::string AutomountLineOf(std::size_t length) {
+  const std::string head = "36 1 0:44 / /mnt/";
+  const std::string tail = " rw - autofs systemd-1 rw,direct";
+  return head + std::string(length - head.size() - tail.size(), 'p') + tail;
+}
+
+// Each long line as its length and its last bytes, which a cut loses: a failure stays short.
+std::vector<std::string> Shortened(std::vector<std::string> lines) {
+  for (std::string &line : lines) {
+    if (line.size() > 64) {
+      line = std::to_string(line.size()) + " bytes ending \"" + line.substr(line.size() - 10) + '"';
+    }
+  }
+  return lines;
+}
+
+// Lines one byte short of the buffer, as long as it and one byte longer, ending at a newline
+// (which for the shortest is the buffer's last byte) or at the table's end. Behind a first line
+// of each length given, each starts part-way into the buffer and is moved to its start before
+// the read that finishes it.
+TEST(ForEachMountLine, LinesAtTheBufferEdgesAreCutOnlyWhenLongerThanIt) {
+  for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{5000}}) {
+    for (const std::size_t length : {kMountLineSize - 1, kMountLineSize, kMountLineSize + 1}) {
+      for (const bool last : {false, true}) {
+        const std::string line = AutomountLineOf(length);
+        const std::string first = lead > 0 ? std::string(lead - 1, 'f') : "";
+        std::vector<std::string> expected;
+        if (lead > 0) {
+          expected.push_back(first);
+        }
+        expected.push_back(length <= kMountLineSize
+                               ? line
+                               : "cut:" + std::to_string(kMountLineSize) + ":" + line.substr(0, 8));
+        if (!last) {
+          expected.push_back("after");
+        }
+        SCOPED_TRACE("a first line of " + std::to_string(lead) + " bytes, then one of " +
+                     std::to_string(length) + (last ? " that ends the table" : ""));
+        EXPECT_EQ(
+            Shortened(LinesOf((lead > 0 ? first + "\n" : "") + line + (last ? "" : "\nafter\n"))),
+            Shortened(expected));
+      }
+    }
+  }
+  // Whole, the line keeps its last field.
+  std::string line = AutomountLineOf(kMountLineSize);
+  MountEntry entry{};
+  ASSERT_TRUE(ParseMountLine({line.data(), line.size()}, &entry));
+  EXPECT_EQ(entry.super_options, "rw,direct");
+}
+
+// The table as a fake system's reads serve it, from where the last seek left: a line that
+// fills a buffer of 16 bytes, then its newline, whose read fails once reads_before_failure
+// have been served.
+const std::string kFillingTable = std::string(16, 'x') + "\nnext\n";
+std::size_t served;
+int reads_before_failure;
+
+ssize_t ServeThenFail(int, void *buffer, std::size_t size) {
+  if (reads_before_failure-- == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t length = std::min(size, kFillingTable.size() - served);
+  std::memcpy(buffer, kFillingTable.data() + served, length);
+  served += length;
+  return static_cast<ssize_t>(length);
+}
+
+// The read after a line as long as the buffer, which tells whether its newline follows, fails
+// as any other read does: the line is not handed over as whole or cut.
+TEST(ForEachMountLineIn, ReportsAFailedReadAfterALineThatFillsTheBuffer) {
+  DriveSystem system = FixtureSystem("/nonexistent", "/nonexistent");
+  system.read = ServeThenFail;
+  system.lseek = [](int, off_t, int) {
+    served = 0;
+    return off_t{0};
+  };
+  SelectSystem(&system);
+  for (const int reads : {0, 1, 100}) {
+    reads_before_failure = reads;
+    char buffer[16];
+    std::vector<std::string> lines;
+    const int result = ForEachMountLineIn(
+        3, buffer, sizeof buffer,
+        [](const MountLine &line, void *context) {
+          static_cast<std::vector<std::string> *>(context)->emplace_back(line.text, line.length);
+        },
+        &lines);
+    const bool fails = reads < 2;
+    EXPECT_EQ(result, fails ? -EIO : 0) << reads;
+    EXPECT_EQ(lines, fails ? std::vector<std::string>{}
+                           : (std::vector<std::string>{std::string(16, 'x'), "next"}))
+        << reads;
+  }
+  SelectSystem(nullptr);
 }
 
 TEST(ForEachMountLine, ReportsAReadError) {

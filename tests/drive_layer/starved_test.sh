@@ -147,17 +147,35 @@ starved "-s $stack_limit_kib" none
 check "$stack_limit_kib KiB stack: exit status" 0 "$(cat "$work/status")"
 check "$stack_limit_kib KiB stack: the report" "$baseline" "$(cat "$work/out")"
 
-# 3 MiB of address space: the report, or, for a program that loads shared libraries, the
-# loader's own refusal to map them; never a signal.
-starved "-v 3072" none
-status=$(cat "$work/status")
-if [ "$status" = 0 ]; then
-  check "3 MiB of address space: the report" "$baseline" "$(cat "$work/out")"
-elif loader_refused; then
-  pass "3 MiB of address space: the loader says it cannot map the libraries"
-else
-  fail "3 MiB of address space: the report or the loader's refusal" \
-    "status $status; $(cat "$work/err")"
-fi
+# Address space, as much as cat needs and a margin: where cat runs, the program must give its
+# report, which for a program that loads the C library as cat does means loading it too. Cat's
+# need is measured here, as the smallest limit in KiB at which it copies an empty input, alone
+# and with the same streams as the program; the program runs at that figure and a margin of 64
+# KiB for what the stack's random move and the loader's alignment of the libraries may add to
+# either. Measured on Debian 12 for x86-64: cat needs 2,712 KiB, the program 2,664.
+address_margin_kib=64
+# lowest_address_space PROGRAM [ARGUMENT]: the smallest limit, in KiB, at which the program
+# exits 0 with no environment, found by halving between 256 KiB and 64 MiB.
+lowest_address_space() {
+  local fits=65536 refused=256 try
+  while [ $((fits - refused)) -gt 1 ]; do
+    try=$(((fits + refused) / 2))
+    if (ulimit -v "$try" && exec -c "$@" </dev/null >/dev/null 2>&1); then
+      fits=$try
+    else
+      refused=$try
+    fi
+  done
+  echo "$fits"
+}
+cat_kib=$(lowest_address_space "$(command -v cat)")
+program_kib=$(cd "$work" && lowest_address_space ./drive-report)
+address_kib=$((cat_kib + address_margin_kib))
+echo "address space: cat needs $cat_kib KiB, the program $program_kib KiB"
+starved "-v $address_kib" none
+check "$address_kib KiB of address space, where cat runs with $address_margin_kib KiB spare: exit status" \
+  0 "$(cat "$work/status")"
+check "$address_kib KiB of address space: the report" "$baseline" "$(cat "$work/out")"
+check "$address_kib KiB of address space: nothing on standard error" "" "$(cat "$work/err")"
 
 finish "starved"

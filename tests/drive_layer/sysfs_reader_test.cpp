@@ -2,6 +2,7 @@
 // kernel gives, for disks, partitions and stacked devices.
 #include "sysfs_reader.h"
 #include "media_drives.h"
+#include "sysfs_files.h"
 
 #include "fixture_system.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +254,18 @@ TEST_F(BlockDeviceTest, FactsThatDoNotReadAsTheKernelWritesThemAreUnknown) {
       {"SD card's type without its newline", "/devices/mmc/block/mmcblk0/device/type", "SD", 179, 0,
        unknown},
       {"SCSI type empty", "/devices/virtio/block/vdz/device/type", "", 252, 16, unknown},
+      // Strict: a type is the one word of a one-line file, never the first of several.
+      {"SCSI type a bare newline", "/devices/virtio/block/vdz/device/type", "\n", 252, 16, unknown},
+      {"SCSI type of two lines, an optical drive's first", "/devices/virtio/block/vdz/device/type",
+       "5\n0\n", 252, 16, unknown},
+      {"SCSI type of two lines, an optical drive's last", "/devices/virtio/block/vdz/device/type",
+       "0\n5\n", 252, 16, unknown},
+      {"SCSI type of two words", "/devices/virtio/block/vdz/device/type", "5 0\n", 252, 16,
+       unknown},
+      {"SD card's type of two words", "/devices/mmc/block/mmcblk0/device/type", "SD x\n", 179, 0,
+       unknown},
+      {"SD card's type a bare newline", "/devices/mmc/block/mmcblk0/device/type", "\n", 179, 0,
+       unknown},
       {"uevent cut before its newline", sdb + "/uevent",
        "MAJOR=8\nMINOR=16\nDEVNAME=sdb\nDEVTYPE=disk", 8, 16, unknown},
       {"uevent without the device's name", sdb + "/uevent", "MAJOR=8\nMINOR=16\nDEVTYPE=disk\n", 8,
@@ -282,26 +296,110 @@ TEST_F(BlockDeviceTest, FactsThatDoNotReadAsTheKernelWritesThemAreUnknown) {
   }
 }
 
+// How many bytes each read of a file gives at most.
+std::size_t read_chunk;
+
+ssize_t ReadInChunks(int fd, void *buffer, std::size_t size) {
+  return read(fd, buffer, size < read_chunk ? size : read_chunk);
+}
+
 // An attribute is read whole only when it ends before the room for one does: a page of text is
 // read, and text that fills the room, a byte more, is unknown even where what fits of it would
-// read as the kernel writes it.
+// read as the kernel writes it; so is a page cut before its newline. However the reads split
+// it, the verdict is the same.
 TEST_F(BlockDeviceTest, AnAttributeThatFillsItsRoomIsUnknown) {
   const std::string uevent = "/devices/pci/block/sdb/uevent";
   const std::string before = Read(uevent);
-  // A well-formed uevent of sdb, its last line padded to length bytes in all.
-  const auto of_length = [](std::size_t length) {
+  // A uevent of sdb, its last line padded to length bytes in all, ended by last.
+  const auto of_length = [](std::size_t length, char last) {
     const std::string head = "MAJOR=8\nMINOR=16\nDEVNAME=sdb\nDEVTYPE=disk\nX=";
-    return head + std::string(length - head.size() - 1, 'x') + "\n";
+    return head + std::string(length - head.size() - 1, 'x') + last;
   };
-  const FactsCase cases[] = {
-      {"a page", 8, 16, {true, false, false, false, false, false}},
-      {"a page and a byte", 8, 16, {true, false, false, false, false, true}},
+  const std::size_t page = kAttributeRoom - 1;
+  const DeviceFacts fixed{true, false, false, false, false, false};
+  const DeviceFacts unknown{true, false, false, false, false, true};
+  const struct {
+    const char *name;
+    std::size_t length;
+    char last;
+    std::size_t chunk;
+    DeviceFacts facts;
+    const char *more;  // lines after the page
+  } cases[] = {
+      {"a page less a byte", page - 1, '\n', page * 2, fixed, ""},
+      {"a page", page, '\n', page * 2, fixed, ""},
+      {"a page read a byte at a time", page, '\n', 1, fixed, ""},
+      {"a page read in two reads", page, '\n', page - 1, fixed, ""},
+      {"a page whose last byte is not its newline", page, 'x', page * 2, unknown, ""},
+      {"a page and a byte, the newline its last", page + 1, '\n', page * 2, unknown, ""},
+      {"a page and a byte read a page at a time", page + 1, '\n', page, unknown, ""},
+      {"a page and a byte read a byte at a time", page + 1, '\n', 1, unknown, ""},
+      {"a page of whole lines and a line more, read a page at a time", page, '\n', page, unknown,
+       "Y=1\n"},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    Write(uevent, of_length(4096 + i));
-    ExpectFacts(Facts(8, 16), cases[i]);
+  DriveSystem system = FixtureSystem("/nonexistent", Root());
+  system.read = ReadInChunks;
+  for (const auto &c : cases) {
+    Write(uevent, of_length(c.length, c.last) + c.more);
+    read_chunk = c.chunk;
+    SelectSystem(&system);
+    const DeviceFacts facts = Facts(8, 16);
+    SelectSystem(nullptr);
+    ExpectFacts(facts, {c.name, 8, 16, c.facts});
   }
   Write(uevent, before);
+}
+
+// A device's name fills its room, with its NUL, at kDeviceNameSize - 1 bytes, the longest the
+// kernel gives a disk. A longer DEVNAME is not one the kernel wrote: the device is unknown,
+// never read by a name cut short.
+TEST_F(BlockDeviceTest, DeviceNamesAtTheirRoomsEdge) {
+  const std::string uevent = "/devices/pci/block/sdb/uevent";
+  const std::string before = Read(uevent);
+  const DeviceFacts optical{true, false, true, false, false, false};
+  const DeviceFacts unknown{true, false, false, false, false, true};
+  const struct {
+    std::size_t length;
+    DeviceFacts facts;
+  } cases[] = {
+      {kDeviceNameSize - 2, optical},
+      {kDeviceNameSize - 1, optical},
+      {kDeviceNameSize, unknown},
+      {kDeviceNameSize + 1, unknown},
+  };
+  for (const auto &c : cases) {
+    // "sr" and more: an optical drive by its name, once the name is read.
+    const std::string name = "sr" + std::string(c.length - 2, 'x');
+    Write(uevent, "MAJOR=8\nMINOR=16\nDEVNAME=" + name + "\nDEVTYPE=disk\n");
+    const std::string label = "DEVNAME of " + std::to_string(c.length) + " bytes";
+    ExpectFacts(Facts(8, 16), {label.c_str(), 8, 16, c.facts});
+  }
+  Write(uevent, before);
+}
+
+// A name in a stacked device's slaves/ is a device's name: up to kDeviceNameSize - 1 bytes the
+// device beneath is read by it (here the removable sda); one longer is no device's, and the
+// stack is unknown rather than read as built on nothing.
+TEST_F(BlockDeviceTest, NamesInSlavesAtTheirRoomsEdge) {
+  const DeviceFacts removable{true, true, false, false, false, false};
+  const DeviceFacts unknown{true, false, false, false, false, true};
+  const struct {
+    std::size_t length;
+    DeviceFacts facts;
+  } cases[] = {
+      {kDeviceNameSize - 1, removable},
+      {kDeviceNameSize, unknown},
+      {kDeviceNameSize + 1, unknown},
+      {40, unknown},
+  };
+  for (unsigned i = 0; i < std::size(cases); ++i) {
+    const std::string md = "md" + std::to_string(30 + i);
+    Disk("virtual/block/" + md, md, 9, 30 + i, "0");
+    Link("/devices/virtual/block/" + md + "/slaves/" + std::string(cases[i].length, 's'),
+         "/devices/pci/block/sda");
+    const std::string label = "a name of " + std::to_string(cases[i].length) + " bytes in slaves/";
+    ExpectFacts(Facts(9, 30 + i), {label.c_str(), 9, 30 + i, cases[i].facts});
+  }
 }
 
 // A read that fails once the file is open leaves the fact unknown, whatever its errno: a read
@@ -333,6 +431,31 @@ TEST_F(BlockDeviceTest, StackedDevicesOfAnyWidthWithinTheWalksBounds) {
   stack("md11", 11, 20, 19);  // the last member, past a first read of names
   stack("md12", 12, 20, -1);
   stack("md13", 13, 70, -1);  // more devices than a walk visits
+  // Devices with their members removable from a place in the order slaves/ lists them, which
+  // is the order the walk reads them in.
+  const auto removable_from = [this, &stack](const std::string &name, unsigned minor, int members,
+                                             int first_removable) {
+    stack(name, minor, members, -1);
+    const std::string slaves = std::string(Root()) + "/devices/virtual/block/" + name + "/slaves";
+    DIR *listing = opendir(slaves.c_str());
+    ASSERT_NE(listing, nullptr);
+    int place = 0;
+    for (const dirent *entry; (entry = readdir(listing)) != nullptr;) {
+      if (entry->d_name[0] != '.' && place++ >= first_removable) {
+        Write("/devices/wide/block/" + std::string(entry->d_name) + "/removable", "1\n");
+      }
+    }
+    closedir(listing);
+  };
+  // The walk visits kMaxStackDevices devices, the stacked one itself among them.
+  removable_from("md14", 14, kMaxStackDevices - 1, kMaxStackDevices - 2);
+  stack("md15", 15, kMaxStackDevices - 1, -1);
+  removable_from("md16", 16, kMaxStackDevices, kMaxStackDevices - 1);
+  // slaves/ is read kNamesPerRead names at a time.
+  removable_from("md17", 17, kNamesPerRead, kNamesPerRead - 1);
+  removable_from("md18", 18, kNamesPerRead + 1, kNamesPerRead);
+  removable_from("md19", 19, 2 * kNamesPerRead, 2 * kNamesPerRead - 1);
+  removable_from("md20", 20, 2 * kNamesPerRead + kNamesPerRead / 2, 2 * kNamesPerRead);
   // A chain of stacked devices, each on the next.
   for (int i = 0; i < 10; ++i) {
     const std::string name = "dm-" + std::to_string(20 + i);
@@ -342,6 +465,20 @@ TEST_F(BlockDeviceTest, StackedDevicesOfAnyWidthWithinTheWalksBounds) {
            "/devices/virtual/block/" + name);
     }
   }
+  // Chains of kMaxStackDepth + 2 devices, each on the next, each with its slaves/ as every
+  // real disk has, the last's empty: one of them fixed all through, one whose last is removable.
+  for (const unsigned first : {40u, 60u}) {
+    for (unsigned i = 0; i < kMaxStackDepth + 2; ++i) {
+      const std::string name = "dm-" + std::to_string(first + i);
+      const bool last = i == kMaxStackDepth + 1;
+      Disk("virtual/block/" + name, name.c_str(), 253, first + i, last && first == 60 ? "1" : "0");
+      MakeFolder("/devices/virtual/block/" + name + "/slaves");
+      if (!last) {
+        Link("/devices/virtual/block/" + name + "/slaves/dm-" + std::to_string(first + i + 1),
+             "/devices/virtual/block/dm-" + std::to_string(first + i + 1));
+      }
+    }
+  }
   const FactsCase cases[] = {
       {"sixteenth of twenty members removable", 9, 10, {true, true, false, false, false, false}},
       {"twentieth of twenty members removable", 9, 11, {true, true, false, false, false, false}},
@@ -349,6 +486,44 @@ TEST_F(BlockDeviceTest, StackedDevicesOfAnyWidthWithinTheWalksBounds) {
       {"seventy members", 9, 13, {true, false, false, false, false, true}},
       {"a chain of nine", 253, 21, {true, false, false, false, false, false}},
       {"a chain of ten", 253, 20, {true, false, false, false, false, true}},
+      {"all the devices a walk visits, the last listed member removable",
+       9,
+       14,
+       {true, true, false, false, false, false}},
+      {"all the devices a walk visits, fixed", 9, 15, {true, false, false, false, false, false}},
+      {"a device more than a walk visits, the last listed member removable",
+       9,
+       16,
+       {true, false, false, false, false, true}},
+      {"one read of names, the last listed member removable",
+       9,
+       17,
+       {true, true, false, false, false, false}},
+      {"a read of names and one more, the last removable",
+       9,
+       18,
+       {true, true, false, false, false, false}},
+      {"two reads of names, the last listed member removable",
+       9,
+       19,
+       {true, true, false, false, false, false}},
+      {"forty members, those past two reads of names removable",
+       9,
+       20,
+       {true, true, false, false, false, false}},
+      {"a fixed chain as deep as a walk goes, the last's slaves/ empty",
+       253,
+       41,
+       {true, false, false, false, false, false}},
+      {"a fixed chain a device deeper", 253, 40, {true, false, false, false, false, true}},
+      {"a chain as deep as a walk goes, the last removable",
+       253,
+       61,
+       {true, true, false, false, false, false}},
+      {"a chain a device deeper, the last removable",
+       253,
+       60,
+       {true, false, false, false, false, true}},
   };
   for (const FactsCase &c : cases) {
     ExpectFacts(Facts(c.major, c.minor), c);
@@ -359,8 +534,9 @@ TEST_F(BlockDeviceTest, StackedDevicesOfAnyWidthWithinTheWalksBounds) {
 // its place, with its number unknown.
 TEST_F(BlockDeviceTest, DriveNumbersReadAsTheKernelWritesThem) {
   const std::pair<const char *, const char *> files[] = {
-      {"sr0", "11:0\n"}, {"sr1", ""},       {"sr2", "11:2"},    {"sr3", "x:3\n"},
-      {"sr4", "11\n"},   {"sr5", "11:5\n"}, {"sr6", "11: 6\n"}, {"fd0", "2:0\n\n"},
+      {"sr0", "11:0\n"}, {"sr1", ""},       {"sr2", "11:2"},     {"sr3", "x:3\n"},
+      {"sr4", "11\n"},   {"sr5", "11:5\n"}, {"sr6", "11: 6\n"},  {"fd0", "2:0\n\n"},
+      {"sr7", "11:\n"},  {"sr8", ":8\n"},   {"sr9", "11:9:9\n"},
   };
   for (const auto &[name, text] : files) {
     Write(std::string("/devices/drives/") + name + "/dev", text);
@@ -369,8 +545,170 @@ TEST_F(BlockDeviceTest, DriveNumbersReadAsTheKernelWritesThem) {
   MediaDrives drives;
   ASSERT_EQ(ListMediaDrives(Root(), &drives), 0);
   EXPECT_EQ(Numbers(drives.optical, drives.optical_count),
-            " 11:0 ?11:1 ?11:2 ?11:3 ?11:4 11:5 ?11:6");
+            " 11:0 ?11:1 ?11:2 ?11:3 ?11:4 11:5 ?11:6 ?11:7 ?11:8 ?11:9");
   EXPECT_EQ(Numbers(drives.floppy, drives.floppy_count), " ?2:0");
+}
+
+// How a folder that lists the block devices is, for the drives' listing: there and listing the
+// drives, or one of the ways it cannot be read.
+enum class Listing { kDrives, kMissing, kFile, kRefused, kForbidden, kUnreadable };
+
+// The folder whose open fails, with its errno, and the one whose listing fails once open.
+std::string refused_folder;
+int refused_errno;
+std::string unreadable_folder;
+int unreadable_fd = -1;
+
+int OpenRefusing(const char *path, int flags) {
+  if (refused_folder == path) {
+    errno = refused_errno;
+    return -1;
+  }
+  const int fd = open(path, flags);
+  if (fd >= 0 && unreadable_folder == path) {
+    unreadable_fd = fd;
+  }
+  return fd;
+}
+
+int CloseListing(int fd) {
+  if (fd == unreadable_fd) {
+    unreadable_fd = -1;  // the number is free for the next open
+  }
+  return close(fd);
+}
+
+ssize_t ListFailing(int fd, void *buffer, std::size_t size) {
+  if (fd == unreadable_fd) {
+    errno = EIO;
+    return -1;
+  }
+  return getdents64(fd, buffer, size);
+}
+
+// The optical and floppy drives' numbers, "sr | fd", or the error.
+std::string ListingOf(const char *sys_root) {
+  MediaDrives drives;
+  const int error = ListMediaDrives(sys_root, &drives);
+  if (error != 0) {
+    EXPECT_EQ(drives.optical_count + drives.floppy_count, 0) << "drives listed by a failure";
+    return "error " + std::to_string(-error);
+  }
+  return Numbers(drives.optical, drives.optical_count) + " |" +
+         Numbers(drives.floppy, drives.floppy_count);
+}
+
+// The older block folder lists the same drives as class/block: whenever class/block cannot be
+// read, missing and not a folder as much as refused, the drives are its. When neither can be
+// read, the cause is the one that is not an absence, and there are never no drives for a
+// listing that failed; only with neither folder there is there no sysfs, and so no drives.
+TEST_F(BlockDeviceTest, DrivesListedByTheOlderFolderWhenClassBlockCannotBeRead) {
+  const std::string drives = " 11:0 11:1 | 2:0";
+  const std::string none = " |";
+  const struct {
+    Listing class_block;
+    Listing block;
+    std::string expected;
+  } cases[] = {
+      {Listing::kDrives, Listing::kDrives, drives},
+      {Listing::kDrives, Listing::kMissing, drives},
+      {Listing::kDrives, Listing::kRefused, drives},
+      {Listing::kDrives, Listing::kUnreadable, drives},
+      {Listing::kMissing, Listing::kDrives, drives},
+      {Listing::kFile, Listing::kDrives, drives},
+      {Listing::kRefused, Listing::kDrives, drives},
+      {Listing::kForbidden, Listing::kDrives, drives},
+      {Listing::kUnreadable, Listing::kDrives, drives},
+      {Listing::kMissing, Listing::kMissing, none},
+      {Listing::kFile, Listing::kMissing, none},
+      {Listing::kMissing, Listing::kFile, none},
+      {Listing::kFile, Listing::kFile, none},
+      {Listing::kMissing, Listing::kRefused, "error " + std::to_string(EACCES)},
+      {Listing::kFile, Listing::kForbidden, "error " + std::to_string(EPERM)},
+      {Listing::kMissing, Listing::kUnreadable, "error " + std::to_string(EIO)},
+      {Listing::kRefused, Listing::kMissing, "error " + std::to_string(EACCES)},
+      {Listing::kRefused, Listing::kFile, "error " + std::to_string(EACCES)},
+      {Listing::kForbidden, Listing::kMissing, "error " + std::to_string(EPERM)},
+      {Listing::kUnreadable, Listing::kMissing, "error " + std::to_string(EIO)},
+      {Listing::kRefused, Listing::kUnreadable, "error " + std::to_string(EACCES)},
+      {Listing::kUnreadable, Listing::kRefused, "error " + std::to_string(EIO)},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto &c = cases[i];
+    const std::string sys = "/sys" + std::to_string(i);
+    refused_folder = unreadable_folder = "";
+    const auto make = [&](const std::string &where, Listing state) {
+      const std::string path = std::string(Root()) + sys + where;
+      if (state == Listing::kFile) {
+        Write(sys + where, "");
+      } else if (state != Listing::kMissing) {
+        for (const auto &[name, number] :
+             {std::pair{"sr1", "11:1"}, {"sda", "8:0"}, {"fd0", "2:0"}, {"sr0", "11:0"}}) {
+          Write(sys + "/devices/drives/" + name + "/dev", std::string(number) + "\n");
+          Link(sys + where + "/" + name, sys + "/devices/drives/" + name);
+        }
+      }
+      if (state == Listing::kRefused || state == Listing::kForbidden) {
+        refused_folder = path;
+        refused_errno = state == Listing::kRefused ? EACCES : EPERM;
+      } else if (state == Listing::kUnreadable) {
+        unreadable_folder = path;
+      }
+    };
+    make("/class/block", c.class_block);
+    make("/block", c.block);
+    DriveSystem system = FixtureSystem("/nonexistent", Root());
+    system.open = OpenRefusing;
+    system.close = CloseListing;
+    system.read_directory = ListFailing;
+    SelectSystem(&system);
+    EXPECT_EQ(ListingOf((Root() + sys).c_str()), c.expected)
+        << "class/block " << static_cast<int>(c.class_block) << ", block "
+        << static_cast<int>(c.block);
+    SelectSystem(nullptr);
+  }
+}
+
+ssize_t ReadFailing(int fd, void *buffer, std::size_t size) {
+  if (fd == unreadable_fd) {
+    errno = EIO;
+    return -1;
+  }
+  return read(fd, buffer, size);
+}
+
+// The floppy driver numbers its drives two to a controller, the controller in bit 7 of the
+// minor: a floppy whose dev file cannot be read, or is not there, keeps its place with the
+// number its driver gives it, as fd4 and fd5, the first two of the second controller, here.
+TEST_F(BlockDeviceTest, FloppiesWhoseNumberCannotBeReadTakeTheirDriversNumbers) {
+  ListDrive("fd4", "2:128");
+  ListDrive("fd5", "2:129");
+  ListDrive("fd7", "2:131");
+  ASSERT_EQ(unlink((std::string(Root()) + "/devices/drives/fd5/dev").c_str()), 0);
+  refused_folder = "";
+  unreadable_folder = std::string(Root()) + "/class/block/fd4/dev";
+  DriveSystem system = FixtureSystem("/nonexistent", Root());
+  system.open = OpenRefusing;
+  system.close = CloseListing;
+  system.read = ReadFailing;
+  SelectSystem(&system);
+  MediaDrives drives;
+  const int error = ListMediaDrives(Root(), &drives);
+  SelectSystem(nullptr);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(Numbers(drives.floppy, drives.floppy_count), " ?2:128 ?2:129");
+}
+
+// The bounds a user meets: a device name of up to 31 bytes, as the kernel's own; an attribute
+// of a page; stacks 8 deep beneath a device and 64 devices in all; D: to Z: for the optical
+// drives, A: and B: for the floppies. The cases at each edge are derived from these.
+TEST(SysfsLimits, AreTheOnesUsersAreToldOf) {
+  EXPECT_EQ(kDeviceNameSize, 32u);
+  EXPECT_EQ(kAttributeRoom, 4096u + 1);
+  EXPECT_EQ(kMaxStackDepth, 8);
+  EXPECT_EQ(kMaxStackDevices, 64);
+  EXPECT_EQ(kMediaDriveCapacity, 23);
+  EXPECT_EQ(kFloppyDriveCapacity, 2);
 }
 
 // The listing class/block gives, in the order a test chooses, served in one read.

@@ -63,6 +63,8 @@ TEST(ForEachDirectoryEntry, HandsOverNamesOfRecordsThatHoldTogether) {
                     records.size() - offsetof(dirent64, d_name), 'x');
     return records;
   }();
+  const std::size_t last = DirectoryRecords({".", "sda", ".."}).size();
+  const auto last_length = static_cast<unsigned short>(DirectoryRecords({"sr0"}).size());
   const struct {
     const char *name;
     std::string records;
@@ -84,6 +86,13 @@ TEST(ForEachDirectoryEntry, HandsOverNamesOfRecordsThatHoldTogether) {
        -EIO,
        {}},
       {"a record past the read", WithLength(listing, second, 4000), KeepAll, 0, -EIO, {}},
+      // The kernel's records are 8-byte aligned: the least a record can overrun is 8 bytes.
+      {"the last record 8 bytes past the read",
+       WithLength(listing, last, last_length + 8),
+       KeepAll,
+       0,
+       -EIO,
+       {"sda"}},
       {"a read that ends inside a header",
        listing.substr(0, listing.size() - 20),
        KeepAll,
@@ -104,6 +113,64 @@ TEST(ForEachDirectoryEntry, HandsOverNamesOfRecordsThatHoldTogether) {
     EXPECT_EQ(names, c.names) << c.name;
     SelectSystem(nullptr);
   }
+}
+
+// Whole records up to the room each read offers, as getdents64 gives them; the room is noted.
+std::size_t room_offered;
+
+ssize_t ServeWholeRecords(int, void *buffer, std::size_t size) {
+  room_offered = size;
+  std::size_t length = 0;
+  while (length < served.size()) {
+    unsigned short record;
+    std::memcpy(&record, served.data() + length + offsetof(dirent64, d_reclen), sizeof record);
+    if (length + record > size) {
+      break;
+    }
+    length += record;
+  }
+  std::memcpy(buffer, served.data(), length);
+  served.erase(0, length);
+  return static_cast<ssize_t>(length);
+}
+
+// Names of as many records of 32 bytes as fill bytes.
+std::vector<std::string> NamesFilling(std::size_t bytes) {
+  const std::size_t record = 32;
+  const std::string name(record - offsetof(dirent64, d_name) - 2, 'n');  // and a digit
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < bytes / record; ++i) {
+    names.push_back(name + std::to_string(i % 10));
+  }
+  return names;
+}
+
+// A listing whose records end exactly at the end of the room a read has, or run on by one
+// record into a second read, is read whole, every name once.
+TEST(ForEachDirectoryEntry, RecordsAtTheEndOfTheReadsRoom) {
+  DriveSystem system = FixtureSystem("/nonexistent", "/nonexistent");
+  system.read_directory = ServeWholeRecords;
+  SelectSystem(&system);
+  served.clear();
+  std::vector<std::string> names;
+  ASSERT_EQ(ForEachDirectoryEntry(3, KeepAll, &names), 0);  // learns the room
+  ASSERT_EQ(room_offered % 32, 0u);
+  // With a short record first, the room's last record does not fit it: the first read ends
+  // short of the room, and the listing is not over.
+  for (const std::string first : {"", "abcd"}) {
+    for (const std::size_t bytes : {room_offered, room_offered + 32, 2 * room_offered}) {
+      std::vector<std::string> expected = NamesFilling(bytes);
+      if (!first.empty()) {
+        expected.insert(expected.begin(), first);
+      }
+      served = DirectoryRecords(expected);
+      names.clear();
+      EXPECT_EQ(ForEachDirectoryEntry(3, KeepAll, &names), 0)
+          << first << " then " << bytes << " bytes";
+      EXPECT_EQ(names, expected) << first << " then " << bytes << " bytes";
+    }
+  }
+  SelectSystem(nullptr);
 }
 
 TEST(ForEachDirectoryEntry, ReportsAFailedRead) {

@@ -71,10 +71,28 @@ bool Within(std::string_view view, const char *begin, const char *end) {
   return view.empty() || (view.data() >= begin && view.data() + view.size() <= end);
 }
 
+// The lines handed over as cut: exactly those of the table longer than the reader's buffer,
+// their newlines not counted.
+unsigned cut_lines;
+
+// How many lines of a table are longer than size bytes.
+unsigned LinesLongerThan(const std::uint8_t *table, std::size_t length, std::size_t size) {
+  unsigned count = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= length; ++i) {
+    if (i == length || table[i] == '\n') {
+      count += i - start > size;
+      start = i + 1;
+    }
+  }
+  return count;
+}
+
 // Each line handed over: one said to hold no escape holds no backslash, and parsing it as the
 // reader says gives what parsing it alone with a search for escapes
 // gives; the parser keeps every field inside the line; and the scan takes it.
 void ScanLine(const MountLine &line, void *context) {
+  cut_lines += line.end == LineEnd::kCut;
   Check(line.escaped || std::memchr(line.text, '\\', line.length) == nullptr);
   char searched[4096];
   char as_told[4096];
@@ -138,7 +156,10 @@ bool SameLetters(const DriveLetters &a, const DriveLetters &b) {
         (x.major != y.major || x.minor != y.minor || x.kind != y.kind ||
          x.automount_id != y.automount_id || std::strcmp(x.device_name, y.device_name) != 0 ||
          std::strcmp(x.pool, y.pool) != 0 || x_identity.length != y_identity.length ||
-         std::memcmp(x_identity.text, y_identity.text, x_identity.length) != 0)) {
+         x_identity.whole_length != y_identity.whole_length ||
+         std::memcmp(a.identities.text + x_identity.start, b.identities.text + y_identity.start,
+                     x_identity.length) != 0 ||
+         MountPointOfLetter(a, i) != MountPointOfLetter(b, i))) {
       return false;
     }
   }
@@ -161,10 +182,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   UseDriveSystem(&system);
 
   VolumeScan scan;
+  cut_lines = 0;
   if (ForEachMountLineIn(3, buffer, buffer_size, ScanLine, &scan) != 0) {
     Check(plan.failing != 0);
     return 0;
   }
+  Check(cut_lines == LinesLongerThan(plan.table, plan.size, buffer_size));
   // The scan is finished as ScanMountTable finishes it, reading the table again with the
   // program's own buffer, when that buffer cuts no line the smaller one kept whole.
   const bool uncut = LongestLine(plan.table, plan.size) + 1 < buffer_size;
