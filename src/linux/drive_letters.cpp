@@ -75,25 +75,30 @@ int OtherLettered(const VolumeScan &scan, int i) {
   if (BelongsToRoot(scan, volume) || HoldsRootLayer(scan, i)) {
     return kNoVolume;
   }
-  switch (volume.location.place[static_cast<int>(scan.family)]) {
-    case Place::kSystem:
-    case Place::kMachinery:
-    case Place::kBacking:
-    case Place::kRootPart:
-      return kNoVolume;
-    case Place::kView:
-      for (int j = 0; j < scan.other_count; ++j) {
-        if (j != i && IsViewOf(scan.family, KeptMountPoint(scan, i), KeptMountPoint(scan, j))) {
-          return j;
-        }
+  const Place place = volume.location.place[static_cast<int>(scan.family)];
+  if (!PlaceMayTakeALetter(place)) {
+    return kNoVolume;
+  }
+  if (place == Place::kView) {
+    for (int j = 0; j < scan.other_count; ++j) {
+      if (j != i && IsViewOf(scan.family, KeptMountPoint(scan, i), KeptMountPoint(scan, j))) {
+        return j;
       }
-      return i;
-    case Place::kUnmatched:
-    case Place::kUsers:
-    case Place::kShares:
-      break;
+    }
   }
   return i;
+}
+
+// Whether an earlier mount of the same filesystem as the other volume i already took a letter:
+// a filesystem is kept at a second mount point only for a family on which its first takes none.
+bool LetteredEarlier(const VolumeScan &scan, int i) {
+  for (int k = 0; k < i && scan.others[i].again; ++k) {
+    if (SameFilesystem(scan.others[k].volume, scan.others[i].volume) &&
+        OtherLettered(scan, k) >= 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The letters being given: where each letter's identity came from in the scan's pool, so
@@ -162,7 +167,7 @@ void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
                &next, &lettering);
   for (int i = 0; i < scan.other_count && next < kDriveLetterCount; ++i) {
     const int lettered = OtherLettered(scan, i);
-    if (lettered >= 0) {
+    if (lettered >= 0 && !LetteredEarlier(scan, i)) {
       const KeptVolume &other = scan.others[lettered];
       Assign(&lettering, next++, other.volume, &other.identity);
     }

@@ -3,31 +3,34 @@
 #include <iterator>
 
 #include "mount_location.h"
+#include "mount_table_reader.h"
 #include "rules/locations.h"
-#include "text.h"
 
 namespace {
 
 static_assert(std::size(kFamilyMarkers) <= 32, "every marker needs a bit of markers_seen");
 
-// Whether path is folder or lies below it.
-bool AtOrBelow(std::string_view path, std::string_view folder) {
-  return StartsWith(path, folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+// Whether a mount of the type (escaped, as the table writes it) is of a kind the marker's
+// family mounts at its folder.
+bool OfMarkersType(const FamilyMarker &marker, std::string_view fs_type) {
+  for (const std::string_view type : marker.fs_types) {
+    if (!type.empty() && EscapedEquals(fs_type, type)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
-Family FamilyToldBy(std::string_view mount_point, std::uint32_t *markers_seen) {
-  const Family marked = FamilyMarkedBy(mount_point);  // the quick test most lines end at
-  if (marked == Family::kEveryMachine) {
+Family FamilyToldBy(std::string_view mount_point, std::string_view fs_type,
+                    std::uint32_t *markers_seen) {
+  const int at = MarkerAt(mount_point);  // the quick test most lines end at
+  if (at == kNoMarker || !OfMarkersType(kFamilyMarkers[at], fs_type)) {
     return Family::kEveryMachine;
   }
-  for (std::size_t i = 0; i < std::size(kFamilyMarkers); ++i) {
-    if (kFamilyMarkers[i].family == marked &&
-        AtOrBelow(mount_point, kFamilyMarkers[i].mount_point)) {
-      *markers_seen |= std::uint32_t{1} << i;
-    }
-  }
+  *markers_seen |= std::uint32_t{1} << at;
+  const Family marked = kFamilyMarkers[at].family;
   int seen = 0;
   for (std::size_t i = 0; i < std::size(kFamilyMarkers); ++i) {
     seen += kFamilyMarkers[i].family == marked && (*markers_seen >> i & 1u) != 0;

@@ -304,18 +304,61 @@ constexpr MarkersByLetter kMarkersByLetter = [] {
 
 }  // namespace
 
-Family FamilyMarkedBy(std::string_view mount_point) {
-  if (mount_point.size() < 2) {
-    return Family::kEveryMachine;
+namespace {
+
+// Whether a mount point reaches a marker: its folder, its tree, or one folder below it.
+bool ReachesMarker(const FamilyMarker &marker, std::string_view mount_point) {
+  const std::string_view path = marker.mount_point;
+  switch (marker.reach) {
+    case Reach::kFolder:
+      return mount_point == path;
+    case Reach::kTree:
+      return InTree(mount_point, path);
+    case Reach::kChild:
+      return mount_point.size() > path.size() && StartsWith(mount_point, path) &&
+             std::memchr(mount_point.data() + path.size(), '/', mount_point.size() - path.size()) ==
+                 nullptr;
+    case Reach::kPrefix:
+      break;
   }
-  for (std::uint32_t left = kMarkersByLetter.of[static_cast<unsigned char>(mount_point[1])];
-       left != 0; left &= left - 1) {
-    const FamilyMarker &marker = kFamilyMarkers[__builtin_ctz(left)];
-    if (InTree(mount_point, marker.mount_point)) {
-      return marker.family;
+  return false;
+}
+
+// The marker among the candidates (one bit a marker) that the mount point reaches. Kept out of
+// line, so that MarkerAt, which every line of a table not yet told passes, is inlined whole.
+[[gnu::noinline]] int MarkerAmong(std::uint32_t candidates, std::string_view mount_point) {
+  for (std::uint32_t left = candidates; left != 0; left &= left - 1) {
+    const int i = __builtin_ctz(left);
+    if (ReachesMarker(kFamilyMarkers[i], mount_point)) {
+      return i;
     }
   }
-  return Family::kEveryMachine;
+  return kNoMarker;
+}
+
+}  // namespace
+
+// Most mount points start with no marker's letter: the one look at the index is all they cost.
+int MarkerAt(std::string_view mount_point) {
+  const std::uint32_t candidates =
+      mount_point.size() < 2 ? 0 : kMarkersByLetter.of[static_cast<unsigned char>(mount_point[1])];
+  return candidates == 0 ? kNoMarker : MarkerAmong(candidates, mount_point);
+}
+
+bool PlaceMayTakeALetter(Place place) {
+  switch (place) {
+    case Place::kSystem:
+    case Place::kMachinery:
+    case Place::kBacking:
+    case Place::kRootPart:
+      return false;
+    case Place::kView:
+    case Place::kUnmatched:
+    case Place::kUsers:
+    case Place::kShares:
+      break;
+  }
+  return true;
 }
 
 bool IsViewOf(Family family, std::string_view view_point, std::string_view backing_point) {

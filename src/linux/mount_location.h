@@ -34,9 +34,14 @@ Location LocationOf(std::string_view mount_point);  // with a hint of its own
 // for a table with every letter already taken.
 bool IsRootPartLocation(std::string_view mount_point);
 
-// The family a mount at or below one of its own folders tells the table is of, or
-// kEveryMachine.
-Family FamilyMarkedBy(std::string_view mount_point);
+// The row of kFamilyMarkers a mount point reaches, as a whole name (never by a prefix of one:
+// "/apexdata" is not "/apex"), or kNoMarker. No mount point reaches two.
+constexpr int kNoMarker = -1;
+int MarkerAt(std::string_view mount_point);
+
+// Whether a volume mounted at a place may take a letter: its own, or for a view the volume it
+// shows. The system's places, a backing and C:'s parts take none.
+bool PlaceMayTakeALetter(Place place);
 
 // Whether, on a machine of family, the mount at backing_point holds the volume that the view
 // at view_point shows.

@@ -45,10 +45,17 @@ void KeepLayersOf(std::string_view value, RootLayers *layers) {
 void ClearRootLayers(RootLayers *layers) {
   layers->count = 0;
   layers->text_used = 0;
+  layers->holders_final = false;
+}
+
+void ForgetLayerHolders(RootLayers *layers) {
+  for (int i = 0; i < layers->count; ++i) {
+    layers->layers[i].holder_depth = 0;
+  }
 }
 
 void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
-  if (overlay.fs_type != "overlay") {
+  if (layers->holders_final || overlay.fs_type != "overlay") {
     return;
   }
   for (const std::string_view key : {"upperdir", "workdir", "lowerdir"}) {
@@ -60,7 +67,7 @@ void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
 }
 
 void NoteLayerHolders(const MountEntry &mount, RootLayers *layers) {
-  if (mount.mount_point == "/") {
+  if (layers->holders_final || mount.mount_point == "/") {
     return;
   }
   const auto depth = static_cast<std::uint32_t>(mount.mount_point.size() + 1);

@@ -31,6 +31,8 @@ struct RootLayers {
   RootLayer layers[kRootLayerCapacity];
   char text[kMountLineSize];  // the layers' paths, decoded
   std::size_t text_used = 0;
+  // The holders were noted over the whole table: no layer is kept or holder noted any more.
+  bool holders_final = false;
 };
 
 void ClearRootLayers(RootLayers *layers);
@@ -40,8 +42,12 @@ void ClearRootLayers(RootLayers *layers);
 void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers);
 
 // Notes a mount listed after the root's as the holder of each layer it is the deepest mount
-// above so far.
+// above so far: of mounts at different depths the deepest holds it, whatever their order.
 void NoteLayerHolders(const MountEntry &mount, RootLayers *layers);
+
+// Forgets every layer's holder, for the holders to be noted again over the whole table, and
+// then marks them final.
+void ForgetLayerHolders(RootLayers *layers);
 
 // Whether the filesystem is the holder of a layer, as far as the table has shown.
 bool HoldsLayerSoFar(const RootLayers &layers, const Volume &volume);

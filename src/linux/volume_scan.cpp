@@ -10,12 +10,22 @@
 
 namespace {
 
-// Whether a line's type, after its head, is overlay: the only lines at a system location whose
-// rest is read, so that the filesystems under their layers are known as the system's.
-bool IsOverlayLine(const MountLine &line, const MountEntry &head) {
+// A line's type, after its head, as the table writes it (escaped), found without parsing the
+// rest of the line; empty for a line without its filesystem's fields.
+std::string_view TypeAfterHead(const MountLine &line, const MountEntry &head) {
   const std::size_t start = FilesystemFieldsStart(line, head);
-  return start != 0 &&
-         StartsWith(std::string_view(line.text + start, line.length - start), "overlay ");
+  if (start == 0) {
+    return {};
+  }
+  const std::string_view rest(line.text + start, line.length - start);
+  const std::size_t end = rest.find(' ');
+  return end == std::string_view::npos ? std::string_view() : rest.substr(0, end);
+}
+
+// Whether a line's type is overlay: the only lines at a system location whose rest is read, so
+// that the filesystems under their layers are known as the system's.
+bool IsOverlayLine(const MountLine &line, const MountEntry &head) {
+  return TypeAfterHead(line, head) == "overlay";
 }
 
 bool IsDrive(const DriveDevice &drive, const Volume &volume) {
@@ -68,6 +78,16 @@ bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeSc
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
+// Keeps the layers of an overlay that is C:'s own, noting whether mounts listed before it
+// were left unnoted as their holders.
+void KeepLayersOfLine(const MountEntry &overlay, bool mounts_before, VolumeScan *scan) {
+  const int before = scan->root_layers.count;
+  KeepSystemLayers(overlay, &scan->root_layers);
+  if (scan->root_layers.count > before && mounts_before) {
+    scan->holders_need_whole_table = true;
+  }
+}
+
 // A scan's line's role, with mount holding what was parsed: see ScanMountLine. The line is
 // parsed field by field, and each step reads only as far as the role still depends on: the
 // numbers once, when the first step that needs them asks.
@@ -78,12 +98,18 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
+  const bool mounts_before = scan->mounts_seen;
+  if (!mounts_before && point != "/") {
+    scan->mounts_seen = true;
+  }
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
+  // The type is looked for only at a marker's folder, which most lines are not.
   std::uint32_t markers = scan->family_markers_seen;
-  const Family family =
-      scan->family != Family::kEveryMachine ? scan->family : FamilyToldBy(point, &markers);
+  const Family family = scan->family != Family::kEveryMachine || MarkerAt(point) == kNoMarker
+                            ? scan->family
+                            : FamilyToldBy(point, TypeAfterHead(line, *mount), &markers);
   if (scan->root_layers.count > 0 || scan->automount_count > 0 || family != scan->family ||
       markers != scan->family_markers_seen) {
     if (!ReadMountNumbers(line, mount)) {
@@ -105,7 +131,7 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // An overlay at a system location is the system's, and so is what holds its layers.
   if (place == Place::kSystem && point != "/" && IsOverlayLine(line, *mount)) {
     if (ReadMountNumbers(line, mount) && ParseMountTail(line, mount)) {
-      KeepSystemLayers(*mount, &scan->root_layers);
+      KeepLayersOfLine(*mount, mounts_before, scan);
     }
     return MountRole::kNone;
   }
@@ -142,6 +168,35 @@ int OtherHoldingLayerSoFar(const VolumeScan &scan) {
   return kNoVolume;
 }
 
+// Whether a volume, were it kept, could take a letter that no mount of its filesystem kept
+// already takes, on some family the table may yet turn out to be: a filesystem's first mount
+// decides, unless it is the system's on a family whose rows give its later mount a letter (an
+// Android's runtime view of the internal storage, listed before the view at /storage, and the
+// table told Android's only after both).
+bool MayTakeANewLetter(const VolumeScan &scan, const Volume &volume) {
+  for (int family = 0; family < kFamilyCount; ++family) {
+    bool lettered = false;
+    for (int i = 0; i < scan.other_count && !lettered; ++i) {
+      lettered = SameFilesystem(scan.others[i].volume, volume) &&
+                 PlaceMayTakeALetter(scan.others[i].volume.location.place[family]);
+    }
+    if (!lettered && PlaceMayTakeALetter(volume.location.place[family])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the volume's filesystem is one of the others already.
+bool IsKept(const VolumeScan &scan, const Volume &volume) {
+  for (int i = 0; i < scan.other_count; ++i) {
+    if (SameFilesystem(scan.others[i].volume, volume)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void NoteKept(const MountEntry &mount, const Volume &volume, bool is_root, const VolumeScan &scan) {
   if (scan.kept_mount_observer != nullptr) {
     scan.kept_mount_observer(mount, volume, is_root, scan, scan.kept_mount_context);
@@ -161,7 +216,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->root.volume = volume;
       ForgetIdentity(scan, scan->root.identity);
       KeepIdentity(mount, &scan->identities, &scan->root.identity);
-      KeepSystemLayers(mount, &scan->root_layers);
+      KeepLayersOfLine(mount, scan->mounts_seen, scan);
       NoteKept(mount, volume, true, *scan);
       return;
     case MountRole::kRootPart:
@@ -202,10 +257,9 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     }
     return;
   }
-  for (int i = 0; i < scan->other_count; ++i) {
-    if (SameFilesystem(scan->others[i].volume, volume)) {
-      return;
-    }
+  const bool again = IsKept(*scan, volume);
+  if (again && !MayTakeANewLetter(*scan, volume)) {
+    return;
   }
   // With no room left, a volume that holds a root layer (C:'s, as far as the table has shown)
   // makes room for a later one, so that an overlay of any number of layers leaves the other
@@ -214,11 +268,14 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     const int holder = OtherHoldingLayerSoFar(*scan);
     if (holder >= 0) {
       RemoveOther(scan, holder);
+      // A deeper mount listed later may yet hold its layers, and leave it a letter.
+      scan->holders_need_whole_table = !scan->root_layers.holders_final;
     }
   }
   if (scan->other_count < kOtherCapacity) {
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
+    other.again = again;
     KeepIdentity(mount, &scan->identities, &other.identity);
     NoteKept(mount, volume, false, *scan);
   }
@@ -244,10 +301,17 @@ void ScanTableLine(const MountLine &line, void *context) {
   ScanLineInto(line, &table->mount, table->scan);
 }
 
-}  // namespace
+// Notes one line's mount as a holder of the layers, as the scan does.
+void NoteHoldersOfLine(const MountLine &line, void *context) {
+  auto *table = static_cast<TableScan *>(context);
+  MountEntry &mount = table->mount;
+  if (ParseMountHead(line, &mount) && ReadMountNumbers(line, &mount)) {
+    NoteLayerHolders(mount, &table->scan->root_layers);
+  }
+}
 
-void StartScan(VolumeScan *scan) {
-  scan->drives.optical_count = scan->drives.floppy_count = 0;
+// Makes the scan start over, keeping the drives' listing and the layers.
+void RestartScan(VolumeScan *scan) {
   scan->has_root = false;
   scan->root.identity = kNoIdentity;
   scan->identities.used = 0;
@@ -255,8 +319,16 @@ void StartScan(VolumeScan *scan) {
   scan->family_markers_seen = 0;
   scan->location_hint = LocationHint{};
   scan->root_part_count = scan->floppy_count = 0;
-  ClearRootLayers(&scan->root_layers);
+  scan->mounts_seen = scan->holders_need_whole_table = false;
   scan->other_count = scan->automount_count = 0;
+}
+
+}  // namespace
+
+void StartScan(VolumeScan *scan) {
+  scan->drives.optical_count = scan->drives.floppy_count = 0;
+  ClearRootLayers(&scan->root_layers);
+  RestartScan(scan);
 }
 
 std::string_view KeptMountPoint(const VolumeScan &scan, int other) {
@@ -270,5 +342,21 @@ void ScanMountLine(const MountLine &line, VolumeScan *scan) {
 
 int ScanMountTable(int fd, VolumeScan *scan) {
   TableScan table{scan, MountEntry{}};
-  return ForEachMountLine(fd, ScanTableLine, &table);
+  const int error = ForEachMountLine(fd, ScanTableLine, &table);
+  return error != 0 ? error : FinishScan(fd, scan);
+}
+
+int FinishScan(int fd, VolumeScan *scan) {
+  if (!scan->holders_need_whole_table || scan->root_layers.holders_final) {
+    return 0;
+  }
+  TableScan table{scan, MountEntry{}};
+  ForgetLayerHolders(&scan->root_layers);
+  int error = ForEachMountLine(fd, NoteHoldersOfLine, &table);
+  if (error == 0) {
+    scan->root_layers.holders_final = true;
+    RestartScan(scan);
+    error = ForEachMountLine(fd, ScanTableLine, &table);
+  }
+  return error;
 }

@@ -226,33 +226,42 @@ TEST(DocumentedRows, TheRulesLocationTablesAreTheRows) {
   EXPECT_EQ(Joined(entries), RowsAsEntries());
 }
 
-// The rules document says which mounts tell each family, and how many of them: "NAME is told
-// by a mount at or below `A`, `B` or `C`;", or "by mounts at or below two of `A`, `B` and `C`;".
+// The rules document's table of markers holds each marker with its reach, its family and the
+// types that count there, and its table of counts each family's count.
 TEST(DocumentedRows, TheRulesNameEachFamilysMarkers) {
-  std::string text;
-  for (const std::string &line : LinesOf(RULES_DOC_PATH)) {
-    text += line + " ";
-  }
-  const char *const counts[] = {"", "a mount at or below", "mounts at or below two of"};
-  for (const ListedFamily &family : kFamilies) {
-    if (family.family == Family::kEveryMachine) {
-      continue;
+  std::vector<std::string> documented;
+  for (const std::vector<std::string> &cells : TableRows("| marker | family | mounted as |")) {
+    const std::vector<std::string> types = Quoted(cells[2]);
+    for (std::string entry : EntriesOfLine("| " + cells[0] + " | marker | |", cells[1].c_str())) {
+      documented.push_back(entry + " | " + Joined(types));
     }
-    const int needed = kMarkersToTell[static_cast<int>(family.family)];
-    ASSERT_TRUE(needed == 1 || needed == 2) << family.name << ": " << needed;
-    const std::string sentence = std::string(family.name) + " is told by " + counts[needed] + " ";
-    const std::size_t start = text.find(sentence);
-    ASSERT_NE(start, std::string::npos) << "no sentence: " << sentence;
-    const std::string list = text.substr(start, text.find(';', start) - start);
-    const std::vector<std::string> documented = Quoted(list);
-    std::vector<std::string> markers;
-    for (const FamilyMarker &marker : kFamilyMarkers) {
-      if (marker.family == family.family) {
-        markers.emplace_back(marker.mount_point);
+  }
+  std::vector<std::string> markers;
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    std::vector<std::string> types;
+    for (const std::string_view type : marker.fs_types) {
+      if (!type.empty()) {
+        types.emplace_back(type);
       }
     }
-    EXPECT_EQ(Joined(documented), Joined(markers)) << sentence;
+    markers.push_back(
+        Entry(marker.mount_point, ReachName(marker.reach), "marker", NameOf(marker.family)) +
+        " | " + Joined(types));
   }
+  EXPECT_EQ(Joined(documented), Joined(markers));
+  std::vector<std::string> counts;
+  for (const std::vector<std::string> &cells :
+       TableRows("| family | markers that tell it | why |")) {
+    counts.push_back(cells[0] + " " + cells[1]);
+  }
+  std::vector<std::string> needed;
+  for (const ListedFamily &family : kFamilies) {
+    if (family.family != Family::kEveryMachine) {
+      needed.push_back(std::string(family.name) + " " +
+                       std::to_string(kMarkersToTell[static_cast<int>(family.family)]));
+    }
+  }
+  EXPECT_EQ(Joined(counts), Joined(needed));
 }
 
 // The manual page names every row's path (and every family's markers) in its locations

@@ -5,14 +5,22 @@
 #include "machinery_shape.h"
 #include "mount_location.h"
 #include "role_of_line.h"
+#include "rules/locations.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::string LettersText(const VolumeScan &scan);
 
 // The letters a table gives, as "C 254:0 unknown, D 0:30 memory", with these drives listed.
 std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &drives = {}) {
@@ -29,6 +37,11 @@ std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &
     std::string line = text;
     ScanMountLine({line.data(), line.size()}, &scan);
   }
+  return LettersText(scan);
+}
+
+// The letters of a table the scan's lines gave, as LettersOf writes them.
+std::string LettersText(const VolumeScan &scan) {
   DriveLetters letters;
   LettersOfScan(scan, &letters);
   EXPECT_EQ(letters.mask >> kDriveLetterCount, 0u) << "a bit past Z: is set";
@@ -121,6 +134,31 @@ std::vector<std::string> RootOfLayers(int count) {
     mounts.push_back(Mount(("0:" + std::to_string(1000 + i)).c_str(), "/", point.c_str(), "tmpfs"));
   }
   return OverlayRoot("lowerdir=" + lower + ",upperdir=/u/up,workdir=/u/work", mounts);
+}
+
+// The mounts that tell Android 11 on (its packages' tmpfs, a package, the linker's namespaces),
+// after the lines of table.
+std::vector<std::string> WithAndroidMarks(std::vector<std::string> table) {
+  table.push_back(Mount("0:31", "/", "/apex", "tmpfs"));
+  table.push_back(Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"));
+  table.push_back(Mount("0:32", "/", "/linkerconfig", "tmpfs"));
+  return table;
+}
+
+// An overlay root and one at /lib/modules whose layers leave the layers' text room for
+// short bytes fewer than the layer /srv/disk/usr of an overlay at /usr, then the disk at /srv.
+std::vector<std::string> LayersFillingTheTextRoomBut(std::size_t short_by) {
+  const std::string layer = "/srv/disk/usr";
+  const std::string root_lower = "/l/" + std::string(40000, 'a');
+  const std::size_t root_used = root_lower.size() + std::string("/u/up/u/w").size();
+  const std::string modules_lower =
+      "/m/" + std::string(kMountLineSize - root_used - 3 - layer.size() + short_by, 'b');
+  return OverlayRoot(
+      "lowerdir=" + root_lower + ",upperdir=/u/up,workdir=/u/w",
+      {Mount("0:40", "/", "/lib/modules", "overlay", ("rw,lowerdir=" + modules_lower).c_str(),
+             "overlay"),
+       Mount("0:41", "/", "/usr", "overlay", ("rw,lowerdir=" + layer).c_str(), "overlay"),
+       Mount("8:1", "/", "/srv", "ext4")});
 }
 
 const std::vector<ScanCase> kScanCases = {
@@ -265,11 +303,15 @@ const std::vector<ScanCase> kScanCases = {
      {Mount("253:5", "/", "/", "erofs"), Mount("253:2", "/", "/vendor", "erofs"),
       Mount("253:40", "/", "/data", "f2fs"),
       Mount("0:40", "/", "/storage/emulated", "fuse", "rw", "/dev/fuse"),
-      Mount("0:31", "/", "/apex", "tmpfs")},
+      Mount("0:31", "/", "/apex", "tmpfs"),
+      Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"),
+      Mount("0:32", "/", "/linkerconfig", "tmpfs")},
      "C 253:5 local, D 253:40 unknown"},
-    {"AndroidToldByItsLinkerConfig",
+    {"AndroidToldByItsLinkerConfigAndPackages",
      {Mount("253:5", "/", "/", "erofs"), Mount("0:32", "/", "/linkerconfig", "tmpfs"),
-      Mount("253:2", "/", "/vendor", "erofs"), Mount("0:34", "/", "/mnt", "tmpfs")},
+      Mount("253:2", "/", "/vendor", "erofs"), Mount("0:34", "/", "/mnt", "tmpfs"),
+      Mount("0:31", "/", "/apex", "tmpfs"),
+      Mount("253:41", "/", "/apex/com.android.art@339990000", "erofs", "ro", "/dev/block/dm-41")},
      "C 253:5 local"},
     // Android 9 and 10: the storage's views are sdcardfs copies of /data/media and of the
     // card's folder, and the runtime's per-permission views tell the family.
@@ -280,12 +322,16 @@ const std::vector<ScanCase> kScanCases = {
       Mount("0:40", "/", "/storage/emulated", "sdcardfs", "rw", "/data/media"),
       Mount("0:41", "/", "/mnt/runtime/default/0C1F-2E3A", "sdcardfs", "rw",
             "/mnt/media_rw/0C1F-2E3A"),
-      Mount("0:41", "/", "/storage/0C1F-2E3A", "sdcardfs", "rw", "/mnt/media_rw/0C1F-2E3A")},
+      Mount("0:41", "/", "/storage/0C1F-2E3A", "sdcardfs", "rw", "/mnt/media_rw/0C1F-2E3A"),
+      Mount("0:40", "/", "/mnt/runtime/read/emulated", "sdcardfs", "rw", "/data/media"),
+      Mount("0:40", "/", "/mnt/runtime/write/emulated", "sdcardfs", "rw", "/data/media")},
      "C 259:3 unknown, D 259:20 unknown, E 179:65 unknown"},
     // Each card's view answers for its own card, matched by name; a view whose volume is not
     // in the table answers for itself.
     {"AndroidCardsByName",
      {Mount("253:5", "/", "/", "erofs"), Mount("0:31", "/", "/apex", "tmpfs"),
+      Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"),
+      Mount("0:32", "/", "/linkerconfig", "tmpfs"),
       Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
       Mount("8:65", "/", "/mnt/media_rw/BBBB-2222", "exfat"),
       Mount("0:42", "/", "/storage/BBBB-2222", "fuse", "rw", "/dev/fuse"),
@@ -366,6 +412,58 @@ const std::vector<ScanCase> kScanCases = {
        return table;
      }(),
      "C 0:30 local, D 8:200 unknown, E 8:1 unknown"},
+    // The deepest mount above a layer holds it, not the last: a disk bound deeper keeps the
+    // layer from the disk mounted above it later.
+    {"RootOverlayLayerHeldByTheDeeperOfTwo",
+     OverlayRoot("lowerdir=/srv/b/lower,upperdir=/srv/b/up,workdir=/srv/b/work",
+                 {Mount("8:1", "/", "/srv/b", "ext4"), Mount("8:17", "/", "/srv", "ext4")}),
+     "C 0:30 local, D 8:17 unknown, E 8:200 unknown"},
+    // A layer lies in a folder as a whole name: /mnt/data holds nothing of /mnt/data2, which
+    // no mount holds here, whether listed after the root or before it.
+    {"RootOverlayLayerInASiblingFolder",
+     OverlayRoot("lowerdir=/mnt/data2/lower,upperdir=/mnt/data2/up,workdir=/mnt/data2/work",
+                 {Mount("8:1", "/", "/mnt/data", "ext4")}),
+     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+    {"RootOverlayLayerInASiblingFolderListedFirst",
+     [] {
+       std::vector<std::string> table = OverlayRoot(
+           "lowerdir=/mnt/data2/lower,upperdir=/mnt/data2/up,workdir=/mnt/data2/work", {});
+       table.insert(table.begin(), Mount("8:1", "/", "/mnt/data", "ext4"));
+       return table;
+     }(),
+     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+    // The layers' text has room for a line's worth: a layer that fits to its last byte is
+    // kept and charged to its disk; one byte short, none of it is kept, and no folder that
+    // holds the part that fitted is charged with it.
+    {"SystemLayerThatFillsTheTextRoom", LayersFillingTheTextRoomBut(0),
+     "C 0:30 local, D 8:200 unknown"},
+    {"SystemLayerOneBytePastTheTextRoom", LayersFillingTheTextRoomBut(1),
+     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+    // Each card's view answers for the card of its own name only, not one whose name starts
+    // as its does; the internal storage's view answers for /data only, not for another mount
+    // point of the same length listed before it.
+    {"AndroidCardViewAnswersForItsOwnCardOnly",
+     WithAndroidMarks({Mount("253:5", "/", "/", "erofs"),
+                       Mount("8:65", "/", "/mnt/media_rw/AAAA-11112", "exfat"),
+                       Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
+                       Mount("0:41", "/", "/storage/AAAA-1111", "fuse", "rw", "/dev/fuse")}),
+     "C 253:5 local, D 179:1 unknown"},
+    {"AndroidInternalStorageViewAnswersForData",
+     WithAndroidMarks({Mount("253:5", "/", "/", "erofs"), Mount("8:9", "/", "/abcd", "ext4"),
+                       Mount("253:40", "/", "/data", "f2fs"),
+                       Mount("0:40", "/", "/storage/emulated", "fuse", "rw", "/dev/fuse")}),
+     "C 253:5 local, D 8:9 unknown, E 253:40 unknown"},
+    // A part of C: listed once every letter is taken still makes its disk C:'s.
+    {"RootPartListedLateWithEveryLetterTaken",
+     [] {
+       std::vector<std::string> table = WithMemoryMounts(
+           {Mount("0:30", "/", "/", "erofs", "ro", "composefs"),
+            Mount("8:1", "/", "/var/home", "xfs")},
+           kOtherCapacity + 5);
+       table.push_back(Mount("8:1", "/", "/sysroot", "xfs"));
+       return table;
+     }(),
+     "C 0:30 local" + LettersDToZ(100)},
     {"NoLettersPastZ", WithMemoryMounts({Mount("254:0", "/", "/", "ext4")}, 30),
      "C 254:0 unknown" + LettersDToZ(100)},
     // Exactly one volume more than D: to Z: hold, none of them the root's: the last one has
@@ -892,6 +990,188 @@ TEST(ScanMountLine, VolumesMovedDownKeepTheirOwnMountPoints) {
     kept.emplace_back(KeptMountPoint(scan, i));
   }
   EXPECT_EQ(kept, expected);
+}
+
+// A desktop whose disks sit where the families' rows would make them the system's: on Android
+// /data, /mnt/data, /storage, /cache and /vendor, on Bottlerocket /local, on
+// Container-Optimized OS /mnt/disks, on Ubuntu Core /writable.
+std::vector<std::string> DesktopWithFamiliesFolders() {
+  return {Mount("254:0", "/", "/", "ext4"),       Mount("8:1", "/", "/data", "ext4"),
+          Mount("8:2", "/", "/mnt/data", "ext4"), Mount("8:3", "/", "/storage", "ext4"),
+          Mount("8:4", "/", "/cache", "ext4"),    Mount("8:5", "/", "/vendor", "ext4"),
+          Mount("8:6", "/", "/local", "xfs"),     Mount("8:7", "/", "/mnt/disks", "ext4"),
+          Mount("8:8", "/", "/writable", "ext4")};
+}
+
+// Any one marker of any family mounted alone on that desktop, listed after its disks, as a
+// tmpfs, as a bind of one of its disks, or as a new filesystem of each type the family mounts
+// there, leaves every disk its letter: no single mount tells a family. The cases are made from
+// the markers' table.
+TEST(ScanMountLine, ADesktopWithOneMarkKeepsEveryDrive) {
+  const std::string desktop = LettersOf(DesktopWithFamiliesFolders());
+  ASSERT_EQ(desktop,
+            "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+            "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown");
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    std::string point(marker.mount_point);
+    point += marker.reach == Reach::kChild ? "com.android.runtime" : "";
+    std::vector<std::string> marks = {Mount("0:90", "/", point.c_str(), "tmpfs"),
+                                      Mount("8:1", "/sub", point.c_str(), "ext4")};
+    for (const std::string_view type : marker.fs_types) {
+      if (!type.empty()) {
+        marks.push_back(Mount("7:9", "/", point.c_str(), std::string(type).c_str()));
+      }
+    }
+    for (const std::string &mark : marks) {
+      std::vector<std::string> table = DesktopWithFamiliesFolders();
+      table.push_back(mark);
+      const std::string letters = LettersOf(table);
+      EXPECT_EQ(letters.substr(0, desktop.size()), desktop) << mark;
+    }
+  }
+}
+
+// The same desktop with a whole family's marks is that family's machine, and its rows take
+// the disks at its folders: the marks above tell a family when there are enough of them.
+TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
+  const struct {
+    Family family;
+    std::string letters;
+  } cases[] = {
+      {Family::kAndroid, "C 254:0 unknown, D 8:6 unknown, E 8:8 unknown"},
+      {Family::kBottlerocket,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:7 unknown, J 8:8 unknown"},
+      {Family::kContainerOptimizedOs,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:8 unknown"},
+      {Family::kUbuntuCore,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown"},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> table = DesktopWithFamiliesFolders();
+    int minor = 0;
+    for (const FamilyMarker &marker : kFamilyMarkers) {
+      if (marker.family == c.family && marker.reach != Reach::kChild) {
+        // At a system location on every machine, so that the marks take no letter themselves.
+        table.push_back(Mount(("0:" + std::to_string(200 + minor++)).c_str(), "/",
+                              std::string(marker.mount_point).c_str(),
+                              std::string(marker.fs_types[0]).c_str()));
+      }
+    }
+    EXPECT_EQ(LettersOf(table).substr(0, c.letters.size()), c.letters)
+        << static_cast<int>(c.family);
+  }
+}
+
+// The letters of a table as the program scans it: read from a file by ScanMountTable, which
+// reads the table again when the layers' holders need it.
+std::string LettersOfFile(const std::vector<std::string> &table) {
+  char path[] = "/tmp/drive-letters-test-XXXXXX";
+  const int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  std::string text;
+  for (const std::string &line : table) {
+    text += line + "\n";
+  }
+  EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  static VolumeScan scan;
+  StartScan(&scan);
+  EXPECT_EQ(ScanMountTable(fd, &scan), 0);
+  close(fd);
+  unlink(path);
+  return LettersText(scan);
+}
+
+// What a table's letters give, whatever letter each takes: C:'s volume, then the others' in
+// sorted order.
+std::string VolumesLettered(const std::string &letters) {
+  std::vector<std::string> volumes;
+  std::string system;
+  std::size_t start = 0;
+  while (start < letters.size()) {
+    std::size_t end = letters.find(", ", start);
+    end = end == std::string::npos ? letters.size() : end;
+    const std::string entry = letters.substr(start, end - start);
+    if (entry.rfind("C ", 0) == 0) {
+      system = entry;
+    } else {
+      volumes.push_back(entry.substr(2));
+    }
+    start = end + 2;
+  }
+  std::sort(volumes.begin(), volumes.end());
+  std::string text = system;
+  for (const std::string &volume : volumes) {
+    text += "; " + volume;
+  }
+  return text;
+}
+
+// The deepest mount above each layer of the root's overlay holds it, whatever the order of
+// the lines: the root's own, the disks at /srv and /srv/x, a tmpfs at /t with a disk at /t/d
+// in it, and a data disk, in every order.
+TEST(ScanMountTable, TheDeepestHolderOfALayerInEveryLineOrder) {
+  const std::vector<std::string> lines = {
+      Mount("0:30", "/", "/", "overlay",
+            "rw,lowerdir=/srv/x/lower:/t/d/lower,upperdir=/srv/x/up,workdir=/srv/x/work",
+            "overlay"),
+      Mount("8:1", "/", "/srv", "ext4"),
+      Mount("8:17", "/", "/srv/x", "ext4"),
+      Mount("0:50", "/", "/t", "tmpfs"),
+      Mount("8:49", "/", "/t/d", "ext4"),
+      Mount("8:33", "/", "/data", "ext4"),
+  };
+  std::vector<std::size_t> order(lines.size());
+  std::iota(order.begin(), order.end(), 0);
+  int orders = 0;
+  do {
+    std::vector<std::string> table;
+    std::string names;
+    for (const std::size_t i : order) {
+      table.push_back(lines[i]);
+      names += " " + std::to_string(i);
+    }
+    EXPECT_EQ(VolumesLettered(LettersOfFile(table)),
+              "C 0:30 local; 0:50 memory; 8:1 unknown; 8:33 unknown")
+        << "lines in the order" << names;
+    ++orders;
+  } while (std::next_permutation(order.begin(), order.end()));
+  EXPECT_EQ(orders, 720);
+}
+
+// A disk charged with a layer so far gives up its room once every letter is taken, and gets
+// it back when a deeper mount listed later turns out to hold the layer: the same letters as
+// when that mount is listed first.
+TEST(ScanMountTable, AHolderThatGaveUpItsRoomGetsItBack) {
+  const std::string root =
+      Mount("0:30", "/", "/", "overlay",
+            "rw,lowerdir=/srv/x/lower,upperdir=/srv/x/up,workdir=/srv/x/work", "overlay");
+  const std::string srv = Mount("8:1", "/", "/srv", "ext4");
+  const std::string deeper = Mount("8:17", "/", "/srv/x", "ext4");
+  const std::vector<std::string> filler = WithMemoryMounts({}, kOtherCapacity);
+  std::string expected = "C 0:30 local, D 8:1 unknown";
+  for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
+    expected += ", " + std::string(1, static_cast<char>('E' + i)) +
+                " 0:" + std::to_string(100 + i) + " memory";
+  }
+  const struct {
+    const char *name;
+    std::vector<std::string> before_filler;
+    std::vector<std::string> after_filler;
+  } orders[] = {
+      {"the deeper mount last", {root, srv}, {deeper}},
+      {"the deeper mount after the disk", {root, srv, deeper}, {}},
+      {"the deeper mount first", {deeper, root, srv}, {}},
+      {"the root last", {srv}, {deeper, root}},
+  };
+  for (const auto &order : orders) {
+    std::vector<std::string> table = order.before_filler;
+    table.insert(table.end(), filler.begin(), filler.end());
+    table.insert(table.end(), order.after_filler.begin(), order.after_filler.end());
+    EXPECT_EQ(LettersOfFile(table), expected) << order.name;
+  }
 }
 
 }  // namespace

@@ -129,29 +129,64 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/x86_64-bottlerocket-linux-gnu", Reach::kTree, Place::kSystem},
 };
 
-// The folders only one family of machines mounts, at or below, which tell a table's family.
+// The mounts only one family of machines makes, each at a folder of its own and of the types
+// the family mounts it with, which tell a table's family. Several are needed (see
+// kMarkersToTell), each row at most once however often it is seen: any one folder can be
+// mounted on any machine, by anyone, as a tmpfs or a bind.
+constexpr int kMarkerTypeRoom = 3;
 struct FamilyMarker {
   std::string_view mount_point;
+  Reach reach;  // kFolder, kTree or kChild, as a location's row reaches
+  std::string_view fs_types[kMarkerTypeRoom];  // the types that count here, unused ones empty
   Family family;
 };
 
 inline constexpr FamilyMarker kFamilyMarkers[] = {
-    {"/apex", Family::kAndroid},          // the runtime's APEX packages, Android 10 on
-    {"/linkerconfig", Family::kAndroid},  // the dynamic linker's namespaces, Android 11 on
-    {"/mnt/runtime", Family::kAndroid},   // the storage's views per permission, Android 6 to 10
-    {"/aarch64-bottlerocket-linux-gnu", Family::kBottlerocket},  // its sysroot, by architecture
-    {"/x86_64-bottlerocket-linux-gnu", Family::kBottlerocket},
-    {"/var/lib/bottlerocket", Family::kBottlerocket},            // its own state
-    {"/var/lib/kernel-devel", Family::kBottlerocket},            // its kernel's sources
-    {"/mnt/stateful_partition", Family::kContainerOptimizedOs},  // its state partition
-    {"/usr/share/oem", Family::kContainerOptimizedOs},           // its OEM partition
-    {"/var/lib/cloud", Family::kContainerOptimizedOs},           // cloud-init's folder, a tmpfs
-    {"/var/lib/toolbox", Family::kContainerOptimizedOs},         // its toolbox's state
-    {"/run/mnt/ubuntu-seed", Family::kUbuntuCore},  // the partitions its initramfs mounts
-    {"/run/mnt/ubuntu-boot", Family::kUbuntuCore},
-    {"/run/mnt/ubuntu-save", Family::kUbuntuCore},
-    {"/writable/system-data", Family::kUbuntuCore},  // its data partition's system half
+    // The runtime's APEX packages, Android 10 on: a tmpfs, with each package's image (from a
+    // loop or dm device, or bound from the system partition) one folder below it.
+    {"/apex", Reach::kFolder, {"tmpfs"}, Family::kAndroid},
+    {"/apex/", Reach::kChild, {"ext4", "erofs"}, Family::kAndroid},
+    {"/linkerconfig", Reach::kFolder, {"tmpfs"}, Family::kAndroid},  // Android 11 on
+    // The storage's views per permission, Android 6 to 10: FUSE, then sdcardfs.
+    {"/mnt/runtime/default", Reach::kTree, {"sdcardfs", "fuse"}, Family::kAndroid},
+    {"/mnt/runtime/full", Reach::kTree, {"sdcardfs", "fuse"}, Family::kAndroid},
+    {"/mnt/runtime/read", Reach::kTree, {"sdcardfs", "fuse"}, Family::kAndroid},
+    {"/mnt/runtime/write", Reach::kTree, {"sdcardfs", "fuse"}, Family::kAndroid},
+    // Its sysroot, by architecture: the licenses' image and the kernel sources' overlay.
+    {"/aarch64-bottlerocket-linux-gnu",
+     Reach::kTree,
+     {"squashfs", "overlay"},
+     Family::kBottlerocket},
+    {"/x86_64-bottlerocket-linux-gnu",
+     Reach::kTree,
+     {"squashfs", "overlay"},
+     Family::kBottlerocket},
+    {"/var/lib/bottlerocket", Reach::kTree, {"xfs", "ext4"}, Family::kBottlerocket},  // its state
+    {"/var/lib/kernel-devel", Reach::kTree, {"squashfs"}, Family::kBottlerocket},     // its sources
+    {"/mnt/stateful_partition", Reach::kTree, {"ext4"}, Family::kContainerOptimizedOs},
+    {"/usr/share/oem", Reach::kTree, {"ext4"}, Family::kContainerOptimizedOs},     // its OEM part
+    {"/var/lib/cloud", Reach::kFolder, {"tmpfs"}, Family::kContainerOptimizedOs},  // cloud-init's
+    {"/var/lib/toolbox", Reach::kTree, {"ext4"}, Family::kContainerOptimizedOs},   // a bind
+    // The partitions its initramfs mounts, and its data partition's system half.
+    {"/run/mnt/ubuntu-seed", Reach::kTree, {"vfat"}, Family::kUbuntuCore},
+    {"/run/mnt/ubuntu-boot", Reach::kTree, {"ext4", "vfat"}, Family::kUbuntuCore},
+    {"/run/mnt/ubuntu-save", Reach::kTree, {"ext4"}, Family::kUbuntuCore},
+    {"/writable/system-data", Reach::kTree, {"ext4"}, Family::kUbuntuCore},
 };
+
+// A child marker's path ends at its '/', so that the folder one below it is a whole name.
+constexpr bool MarkersReachWholeNames() {
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    const bool slash_last = marker.mount_point.back() == '/';
+    if (marker.reach == Reach::kPrefix || slash_last != (marker.reach == Reach::kChild) ||
+        marker.fs_types[0].empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(MarkersReachWholeNames(),
+              "a marker reaches a folder, its tree or its children, with a type at least");
 
 // Every row's family has its place in a location: a family used here but not listed in
 // kFamilies would index past it.
@@ -170,19 +205,19 @@ constexpr bool RowsOfListedFamilies() {
 }
 static_assert(RowsOfListedFamilies(), "a row's family must be listed in kFamilies");
 
-// How many of a family's markers a table must show to be told, by family. Android's folders
-// are its runtime's, which nothing else mounts; the others' are paths any machine could mount
-// one of, so a single mount does not change a table's rows.
-inline constexpr int kMarkersToTell[kFamilyCount] = {0, 1, 2, 2, 2};
+// How many of a family's markers a table must show to be told, by family: more than one, so
+// that no single mount changes what every other line means. Each Android since 6 shows three
+// (its three runtime views, or /apex, a package and a third), and the container systems two.
+inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2};
 
-// Every family but kEveryMachine is told by at least one marker and by no more than it has.
+// Every family but kEveryMachine is told by at least two markers and by no more than it has.
 constexpr bool MarkersToTellEachFamily() {
   for (int family = 1; family < kFamilyCount; ++family) {
     int markers = 0;
     for (const FamilyMarker &marker : kFamilyMarkers) {
       markers += static_cast<int>(marker.family) == family;
     }
-    if (kMarkersToTell[family] < 1 || kMarkersToTell[family] > markers) {
+    if (kMarkersToTell[family] < 2 || kMarkersToTell[family] > markers) {
       return false;
     }
   }
