@@ -64,7 +64,7 @@ def main():
         if lib == "glib":
             root_note = (f"GLib never lists `/`; with `/` added where drive-report has it,"
                          f" it lists exactly the user's drives on {exact_with_root} machines.")
-        summary.append(f"| {NAMES[lib]} | {exact} | {shown} | {noisy_machines} ({noise} mounts) | {gives} |")
+        summary.append(f"| {NAMES[lib]} | {exact} | {shown} | {noisy_machines} ({noise} mount{'' if noise == 1 else 's'}) | {gives} |")
 
     print(f"{len(machines)} machines, {total} drives with a mount point"
           f" (and {unmounted} drives without one, which no library can list).\n")
