@@ -1,8 +1,12 @@
-# Install rules, and the packages CPack makes from them: a zip for each Windows build, a
-# Debian package for the native one, a tarball for each static Linux build, and an RPM of the
-# static x86_64 and aarch64 builds.
+# Install rules, and the packages CPack makes from them: a zip for each Windows build, three
+# Debian packages for the native one (the program, the shared library, and what programs that
+# use the library build with), a tarball for each static Linux build, and an RPM of the static
+# x86_64 and aarch64 builds. Each file is installed as part of one component, which is the
+# Debian package it goes into: program (drive-report), library (libdrive-report1) or
+# development (libdrive-report-dev, with the library's install rules in cmake/library.cmake);
+# the zips hold the program's component, the tarballs and the RPMs every component.
 include(GNUInstallDirs)
-install(TARGETS drive-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS drive-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 
 set(CPACK_PACKAGE_NAME drive-report)
 set(CPACK_PACKAGE_VENDOR "drive-report developers")
@@ -34,8 +38,10 @@ if(WIN32)
     string(REPLACE "\n" "\r\n" content "${content}")
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${to} "${content}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${to} DESTINATION .)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${to} DESTINATION . COMPONENT program)
   endforeach()
+  # The zips hold the program alone: the library's Windows build is not packaged.
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/")
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-win32)
   else()
@@ -50,41 +56,58 @@ else()
     # stamp in the gzip header; a package that is its own upstream calls its changelog
     # changelog.gz.
     set(packed ${CMAKE_CURRENT_BINARY_DIR}/packed)
+    set(pages ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${PROJECT_SOURCE_DIR}/man/drive_report.3)
     add_custom_command(
-      OUTPUT ${packed}/drive-report.1.gz ${packed}/changelog.gz
+      OUTPUT ${packed}/drive-report.1.gz ${packed}/drive_report.3.gz ${packed}/changelog.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${packed}
-      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${packed}
-      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog ${packed}
-      COMMAND gzip -9nf ${packed}/drive-report.1 ${packed}/changelog
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
-    add_custom_target(debian_files ALL DEPENDS ${packed}/drive-report.1.gz ${packed}/changelog.gz)
-    install(FILES ${packed}/drive-report.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    if(DRIVE_REPORT_DEBIAN)
-      install(FILES ${packed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    endif()
+      COMMAND ${CMAKE_COMMAND} -E copy ${pages} ${PROJECT_SOURCE_DIR}/packaging/changelog ${packed}
+      COMMAND gzip -9nf ${packed}/drive-report.1 ${packed}/drive_report.3 ${packed}/changelog
+      DEPENDS ${pages} ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    add_custom_target(debian_files ALL DEPENDS ${packed}/drive-report.1.gz
+                                               ${packed}/drive_report.3.gz ${packed}/changelog.gz)
+    install(FILES ${packed}/drive-report.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT program)
+    install(FILES ${packed}/drive_report.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+            COMPONENT development)
   else()
-    install(FILES ${PROJECT_SOURCE_DIR}/man/drive-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/man/drive-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT program)
+    install(FILES ${PROJECT_SOURCE_DIR}/man/drive_report.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+            COMPONENT development)
   endif()
   if(DRIVE_REPORT_DEBIAN)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # Each Debian package has its own folder of documentation, with the copyright file and the
+    # changelog.
+    foreach(package drive-report:program libdrive-report1:library libdrive-report-dev:development)
+      string(REPLACE ":" ";" names ${package})
+      list(GET names 0 name)
+      list(GET names 1 component)
+      install(FILES ${packed}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+              DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
+    endforeach()
   elseif(DRIVE_REPORT_RPM)
     include(cmake/rpm.cmake)
     return()
   elseif(DRIVE_REPORT_LINUX_ARCH)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+            COMPONENT program)
   endif()
   if(DRIVE_REPORT_LINUX_ARCH)
-    # One static binary an architecture, for any distribution.
+    # One static program an architecture, for any distribution, with the library for programs
+    # of that architecture to build with. A tarball is unpacked anywhere, so its pkg-config
+    # file finds the library from its own place, as its CMake package does (and the folder
+    # CPack staged the tarball in is named nowhere).
+    install(CODE [[
+      set(pc "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/pkgconfig/drive-report.pc")
+      file(READ "${pc}" text)
+      string(REGEX REPLACE "^prefix=[^
+]*" "prefix=\${pcfiledir}/../.." text "${text}")
+      file(WRITE "${pc}" "${text}")
+    ]] COMPONENT development)
     set(CPACK_GENERATOR TGZ)
     set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-linux-${DRIVE_REPORT_LINUX_ARCH})
-    include(CPack)
-    return()
+  else()
+    include(cmake/debian.cmake)
   endif()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the dependencies, from the binary's own needs
 endif()
 include(CPack)

@@ -20,7 +20,8 @@ native_build=$(realpath "${NATIVE_BUILD:-$repo/build/host}")
 
 # Every package is there, or nothing else is worth checking.
 for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
-  "drive-report_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
+  "drive-report_${version}_amd64.deb" "libdrive-report1_${version}_amd64.deb" \
+  "libdrive-report-dev_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
   "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz" \
   "drive-report-$version-1.x86_64.rpm" "drive-report-$version-1.aarch64.rpm"; do
   if [ -f "$packages/$file" ]; then pass "$file is there"; else fail "$file is there"; fi
@@ -100,6 +101,71 @@ check "deb: the manual page, compressed" "$(cat "$repo/man/drive-report.1")" \
   "$(gzip -dc "$work/deb/usr/share/man/man1/drive-report.1.gz")"
 check "deb: the copyright file names the MIT licence's terms" "License: Expat" \
   "$(grep '^License:' "$work/deb/usr/share/doc/drive-report/copyright")"
+
+# The library's two Debian packages, unpacked together as they are installed.
+multiarch=usr/lib/x86_64-linux-gnu
+library_deb=$packages/libdrive-report1_${version}_amd64.deb
+dev_deb=$packages/libdrive-report-dev_${version}_amd64.deb
+for entry in "$library_deb|libdrive-report1|libs|libc6" \
+  "$dev_deb|libdrive-report-dev|libdevel|libdrive-report1 (= $version)"; do
+  IFS='|' read -r file name section depends <<<"$entry"
+  check "$name deb: name, version, architecture and section" "$name $version amd64 $section" \
+    "$(dpkg-deb -f "$file" Package Version Architecture Section | sed 's/^[A-Za-z]*: //' |
+      tr '\n' ' ' | sed 's/ $//')"
+  # The C library's version is what the library's own symbols need; the development files
+  # need the library of exactly their version.
+  check "$name deb: depends on $depends" "$depends" \
+    "$(dpkg-deb -f "$file" Depends | sed 's/^libc6 *(.*)$/libc6/')"
+  if command -v lintian >/dev/null; then
+    check "$name deb: lintian's errors and warnings" "" "$(lintian "$file" 2>&1 | grep -E '^(E|W):')"
+  fi
+  dpkg-deb -x "$file" "$work/library"
+  check "$name deb: the copyright file is the program's" "$(cat "$repo/packaging/copyright")" \
+    "$(cat "$work/library/usr/share/doc/$name/copyright")"
+done
+check "libdrive-report1 deb: its files" "./$multiarch/libdrive-report.so.1 -> libdrive-report.so.1.0.0
+./$multiarch/libdrive-report.so.1.0.0
+./usr/share/doc/libdrive-report1/changelog.gz
+./usr/share/doc/libdrive-report1/copyright" \
+  "$(dpkg-deb -c "$library_deb" | awk '$1 !~ /^d/ { print $6, $7, $8 }' | sed 's/ *$//' | sort)"
+check "libdrive-report-dev deb: its files" "./usr/include/drive_report.h
+./$multiarch/cmake/DriveReport/DriveReportConfig.cmake
+./$multiarch/cmake/DriveReport/DriveReportConfigVersion.cmake
+./$multiarch/cmake/DriveReport/DriveReportTargets-release.cmake
+./$multiarch/cmake/DriveReport/DriveReportTargets.cmake
+./$multiarch/libdrive-report.a
+./$multiarch/libdrive-report.so -> libdrive-report.so.1
+./$multiarch/pkgconfig/drive-report.pc
+./usr/share/doc/libdrive-report-dev/changelog.gz
+./usr/share/doc/libdrive-report-dev/copyright
+./usr/share/man/man3/drive_report.3.gz" \
+  "$(dpkg-deb -c "$dev_deb" | awk '$1 !~ /^d/ { print $6, $7, $8 }' | sed 's/ *$//' | sort)"
+check "libdrive-report1 deb: its control files: a symbols file, a shlibs file, the ldconfig trigger" \
+  "control md5sums shlibs symbols triggers" \
+  "$(dpkg-deb --ctrl-tarfile "$library_deb" | tar -t | sed 's|^\./||' | grep . | sort | tr '\n' ' ' |
+    sed 's/ $//')"
+mkdir -p "$work/library/DEBIAN"
+dpkg-deb -e "$library_deb" "$work/library/DEBIAN"
+check "libdrive-report1 deb: its symbols file is packaging/libdrive-report1.symbols" \
+  "$(cat "$repo/packaging/libdrive-report1.symbols")" "$(cat "$work/library/DEBIAN/symbols")"
+check "libdrive-report1 deb: the ldconfig trigger" "activate-noawait ldconfig" \
+  "$(cat "$work/library/DEBIAN/triggers")"
+shared=$work/library/$multiarch/libdrive-report.so.1.0.0
+check "libdrive-report1 deb: the library's SONAME" "libdrive-report.so.1" \
+  "$(readelf -dW "$shared" | sed -n 's/.*(SONAME) *Library soname: \[\(.*\)\]/\1/p')"
+# What the library exports (its defined dynamic symbols, each with its version), as a symbols
+# file lists them.
+exported=$(readelf --dyn-syms -W "$shared" |
+  awk '$7 != "UND" && $5 != "LOCAL" && $8 != "" { sub(/@+/, "@", $8); print $8 }' | sort)
+check "libdrive-report1 deb: the library exports what its symbols file lists, no more" \
+  "$(sed -n 's/^ \([^ ]*\) .*/\1/p' "$repo/packaging/libdrive-report1.symbols" | sort)" "$exported"
+check "libdrive-report1 deb: every exported name is drive_report_ or the version's" "" \
+  "$(grep -v '^drive_report_[a-z_]*@DRIVE_REPORT_1$' <<<"$exported" | grep -vx 'DRIVE_REPORT_1@DRIVE_REPORT_1')"
+check "libdrive-report-dev deb: the manual page drive_report(3), compressed" \
+  "$(cat "$repo/man/drive_report.3")" \
+  "$(gzip -dc "$work/library/usr/share/man/man3/drive_report.3.gz")"
+check "libdrive-report-dev deb: the header is include/drive_report.h" \
+  "$(cat "$repo/include/drive_report.h")" "$(cat "$work/library/usr/include/drive_report.h")"
 
 # The static Linux programs: readelf's machine name, and how each is run here.
 native_report=$("$native_build/drive-report")
