@@ -139,14 +139,14 @@ void UseDriveSystem(const DriveSystem *system) {
   SelectSystem(system);
 }
 
-extern "C" {
-
-DWORD GetLogicalDrives(void) {
+int TakeDriveSnapshot(KeptMountObserver observer, void *context) {
   VolumeScan &scan = table_scan;
   int error = OpenTable();
   if (error == 0) {
     TableChanged();  // clears a change already flagged: the read below sees it
     StartScan(&scan);
+    scan.kept_mount_observer = observer;
+    scan.kept_mount_context = context;
     // The drives take their letters first: without them every later letter would move, so a
     // listing that cannot be read fails the call.
     error = ListMediaDrives(CurrentSystem().sys_root, &scan.drives);
@@ -155,8 +155,7 @@ DWORD GetLogicalDrives(void) {
     error = ScanMountTable(snapshot.table_fd, &scan);
   }
   if (error != 0) {
-    SetLastErrorOf(error);
-    return 0;
+    return error;
   }
   snapshot.taken = true;
   snapshot.recheck_due = false;
@@ -166,6 +165,25 @@ DWORD GetLogicalDrives(void) {
     snapshot.mounted[i] = (snapshot.letters.mask >> i & 1u) != 0;
     snapshot.types[i] =
         snapshot.mounted[i] ? TypeOfLetter(i, snapshot.letters.of[i].volume) : DRIVE_NO_ROOT_DIR;
+  }
+  return 0;
+}
+
+const DriveLetters &SnapshotLetters() {
+  return snapshot.letters;
+}
+
+UINT SnapshotType(int index) {
+  return snapshot.types[index];
+}
+
+extern "C" {
+
+DWORD GetLogicalDrives(void) {
+  const int error = TakeDriveSnapshot(nullptr, nullptr);
+  if (error != 0) {
+    SetLastErrorOf(error);
+    return 0;
   }
   return snapshot.letters.mask;
 }

@@ -77,7 +77,7 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD message_id, DWORD, LPSTR buffer
   }
   const char *text = error != 0 ? std::strerror(error) : nullptr;
   if (message_id == kErrorTableNotRegularFile) {
-    text = "The mount table is not a regular file";
+    text = kTableNotRegularFileText;
   }
   if (text == nullptr) {
     return 0;

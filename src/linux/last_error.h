@@ -6,6 +6,7 @@
 // The layer's one failure that is no kernel error: the mount table is not a regular file.
 // Negative, as every failure the layer returns, and past every kernel error number.
 constexpr int kTableNotRegularFile = -0x10000;
+constexpr const char *kTableNotRegularFileText = "The mount table is not a regular file";
 
 // The last error when the mount table is not a regular file (ERROR_BAD_FILE_TYPE).
 constexpr DWORD kErrorTableNotRegularFile = 222;

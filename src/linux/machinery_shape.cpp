@@ -14,8 +14,7 @@ bool IsHexDigit(char c) {
 
 bool IsLayerId(std::string_view name) {
   constexpr std::string_view kInit = "-init";  // Docker's layer under a container's own
-  if (name.size() > kInit.size() &&
-      name.compare(name.size() - kInit.size(), kInit.size(), kInit) == 0) {
+  if (name.size() > kInit.size() && EndsWith(name, kInit)) {
     name = std::string_view(name.data(), name.size() - kInit.size());
   }
   if (name.size() < 32) {

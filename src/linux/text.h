@@ -11,6 +11,12 @@ constexpr bool StartsWith(std::string_view text, std::string_view prefix) {
          std::char_traits<char>::compare(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+constexpr bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         std::char_traits<char>::compare(text.data() + text.size() - suffix.size(), suffix.data(),
+                                         suffix.size()) == 0;
+}
+
 // Eight bytes read as one number, the first the least significant: compilers make this one
 // load on the machines the program runs on, with no bytes to swap.
 constexpr std::uint64_t LittleEndianWord(const char *bytes) {

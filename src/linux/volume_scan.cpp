@@ -148,6 +148,12 @@ int OtherHoldingLayerSoFar(const VolumeScan &scan) {
   return kNoVolume;
 }
 
+void NoteKept(const MountEntry &mount, const Volume &volume, bool is_root, const VolumeScan &scan) {
+  if (scan.kept_mount_observer != nullptr) {
+    scan.kept_mount_observer(mount, volume, is_root, scan, scan.kept_mount_context);
+  }
+}
+
 void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
                     VolumeScan *scan) {
   Volume volume = VolumeOfMount(mount);
@@ -161,6 +167,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->root.volume = volume;
       KeepIdentity(mount, &scan->root.identity);
       KeepSystemLayers(mount, &scan->root_layers);
+      NoteKept(mount, volume, true, *scan);
       return;
     case MountRole::kRootPart:
       if (scan->root_part_count < kRootPartCapacity &&
@@ -180,6 +187,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     point.volume = volume;
     point.volume.automount_id = id;
     KeepIdentity(mount, &point.identity);
+    NoteKept(mount, volume, false, *scan);
     return;
   }
   if (role == MountRole::kAutomount) {
@@ -187,12 +195,14 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   }
   // A disc or floppy in a drive answers through the drive's letter.
   if (IsMediaDrive(scan->drives, volume)) {
+    NoteKept(mount, volume, false, *scan);
     return;
   }
   if (mount.major == kFloppyMajor) {
     if (scan->floppy_count < kFloppyLetterCount &&
         IndexOfFilesystem(scan->floppies, scan->floppy_count, volume) < 0) {
       scan->floppies[scan->floppy_count++] = volume;
+      NoteKept(mount, volume, false, *scan);
     }
     return;
   }
@@ -217,6 +227,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     if (!KeepPath(mount.mount_point, other.mount_point)) {
       other.mount_point[0] = '\0';
     }
+    NoteKept(mount, volume, false, *scan);
   }
 }
 

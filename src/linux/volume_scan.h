@@ -33,6 +33,14 @@ struct KeptVolume {
   char mount_point[kKeptPathSize];
 };
 
+struct VolumeScan;
+
+// Told of each mount whose volume a scan keeps, as it keeps it: C:'s (is_root), another
+// volume's, a drive's medium, a floppy's, or what is mounted over an automount point; with the
+// scan as it stands then. The mount's fields point into the line, and live as long as the call.
+using KeptMountObserver = void (*)(const MountEntry &mount, const Volume &volume, bool is_root,
+                                   const VolumeScan &scan, void *context);
+
 // The mounts seen so far, with the drives sysfs lists filled in first. Only the counted part of
 // each list is ever read, so a new scan clears nothing else.
 struct VolumeScan {
@@ -50,6 +58,10 @@ struct VolumeScan {
   int other_count = 0;
   int automount_count = 0;  // of the others, how many are automount points
   KeptVolume others[kOtherCapacity];
+  // Told of the mounts kept, for a caller that wants where they are mounted; none when null.
+  // A new scan keeps them.
+  KeptMountObserver kept_mount_observer = nullptr;
+  void *kept_mount_context = nullptr;
 };
 
 // Makes scan a new, empty one: its counts, and what the drives' listing fills in.
