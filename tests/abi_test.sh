@@ -8,8 +8,11 @@
 #   EXPECTED is text abidiff's report of VARIANT must hold; VARIANT "missing" says the build
 #   could not make it (its source no longer has what the variant changes).
 # After a change to the interface that is meant (a function added, say), the kept file is made
-# again with: abidw --no-corpus-path --no-comp-dir-path --no-show-locs --headers-dir include \
-#   --drop-private-types LIBRARY >packaging/abi/libdrive-report.so.1.abi
+# again from the host build's library (which has the debug information abidw reads the types
+# from) with:
+#   abidw --no-corpus-path --no-comp-dir-path --no-show-locs --exported-interfaces-only \
+#     --headers-dir include --drop-private-types build/ci-host/libdrive-report.so.1 \
+#     >packaging/abi/libdrive-report.so.1.abi
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 kept=$1
@@ -29,13 +32,13 @@ compare() {
   local report status
   report=$(abidiff --no-show-locs --headers-dir2 "$headers" --drop-private-types "$kept" "$1" 2>&1)
   status=$?
-  printf '%s\nstatus=%s\n' "$report" "$status"
+  [ -z "$report" ] || printf '%s\n' "$report"
+  echo "status=$status"
 }
 
-report=$(compare "$library")
-check "abidiff: the built library's interface is the kept one" "status=0" \
-  "$(tail -n 1 <<<"$report")"
-[ "$(tail -n 1 <<<"$report")" = status=0 ] || printf '%s\n' "$report" | sed 's/^/  /'
+# No change, and nothing said: abidiff says nothing of interfaces that match, and a kept file
+# it cannot read is a complaint with the status of no change.
+check "abidiff: the built library's interface is the kept one" "status=0" "$(compare "$library")"
 
 for variant in "$@"; do
   expected=${variant%%=*}
@@ -47,8 +50,9 @@ for variant in "$@"; do
   report=$(compare "$file")
   status=$(sed -n 's/^status=//p' <<<"$report")
   # An interface change, and no error of abidiff's own.
-  check "abidiff: $(basename "$file") is a changed interface" 4 $((${status:-1} & 7))
-  check "abidiff: $(basename "$file") reports: $expected" "$expected" \
+  name=$(basename "$(dirname "$file")")
+  check "abidiff: the $name variant is a changed interface" 4 $((${status:-1} & 7))
+  check "abidiff: the $name variant's report: $expected" "$expected" \
     "$(grep -F -o -m 1 -- "$expected" <<<"$report")"
   [ $((${status:-1} & 7)) -eq 4 ] || printf '%s\n' "$report" | sed 's/^/  /'
 done
