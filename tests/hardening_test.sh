@@ -8,7 +8,10 @@
 # package was made of (the shipped programs are stripped): main's own machine code checks a
 # stack canary, calls the fortified printf, and starts with the processor's branch-target mark
 # where it has one; every source was compiled with stack clash protection; and for the .deb's
-# program, Debian's hardening-check says yes to each of its checks that apply.
+# program, Debian's hardening-check says yes to each of its checks that apply. The shared
+# library of libdrive-report1 and of each tarball likewise: no relocations of its code,
+# RELRO with immediate binding, no executable stack, canaries, fortified calls, branch marks
+# and stack clash protection (and hardening-check's yes for the .deb's).
 # Usage: hardening_test.sh PACKAGE-FOLDER BUILD-FOLDER   (BUILD-FOLDER holds scripts/package's
 # builds: build/deb, build/linux-x86_64, ...)
 set -u

@@ -165,14 +165,13 @@ check "libdrive-report1 deb: the ldconfig trigger" "activate-noawait ldconfig" \
 shared=$work/library/$multiarch/libdrive-report.so.1.0.0
 check "libdrive-report1 deb: the library's SONAME" "libdrive-report.so.1" \
   "$(readelf -dW "$shared" | sed -n 's/.*(SONAME) *Library soname: \[\(.*\)\]/\1/p')"
-# What the library exports (its defined dynamic symbols, each with its version): the
-# interface's names alone, and, as dpkg-gensymbols reads them in its strictest mode, exactly
-# what the symbols file lists.
+# What the library exports (its defined dynamic symbols, each with its version, and the version
+# itself): the interface's names alone, and, as dpkg-gensymbols reads them in its strictest
+# mode, exactly what the symbols file lists.
 exported=$(readelf --dyn-syms -W "$shared" |
-  awk '$7 != "UND" && $5 != "LOCAL" && $8 != "" { sub(/@+/, "@", $8); print $8 }' | sort)
-check "libdrive-report1 deb: every exported name is drive_report_ or the version's" "" \
-  "$(grep -v '^drive_report_[a-z_]*@DRIVE_REPORT_1$' <<<"$exported" |
-    grep -vx 'DRIVE_REPORT_1@DRIVE_REPORT_1')"
+  awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && $5 != "LOCAL" && $8 != "" { print $8 }')
+check "libdrive-report1 deb: every exported name is drive_report_, of DRIVE_REPORT_1, or that version" \
+  "" "$(grep -Ev '^(drive_report_[a-z_]+@@DRIVE_REPORT_1|DRIVE_REPORT_1)$' <<<"$exported")"
 mkdir -p "$work/symbols/debian"
 printf 'Source: drive-report\n\nPackage: libdrive-report1\nArchitecture: any\n' \
   >"$work/symbols/debian/control"
@@ -230,7 +229,7 @@ done
 # check_library_users NAME PKG-CONFIG-FOLDER SYSROOT LIBRARY-FOLDER CMAKE-PACKAGE-FOLDER
 check_library_users() {
   local name=$1 pc_dir=$2 sysroot=$3 library_dir=$4 cmake_dir=$5 out=$work/users-$1 flags
-  local program first=
+  local includes program output first=
   mkdir -p "$out"
   flags=$(PKG_CONFIG_LIBDIR=$pc_dir PKG_CONFIG_SYSROOT_DIR=$sysroot pkg-config --cflags --libs \
     drive-report 2>&1)
@@ -240,10 +239,10 @@ check_library_users() {
   check "$name: that program loads the package's shared library" \
     "$library_dir/libdrive-report.so.1" \
     "$(LD_LIBRARY_PATH=$library_dir ldd "$out/with-pkg-config" 2>&1 | awk '/libdrive-report/ { print $3 }')"
+  includes=$(sed 's/ -L.*//' <<<"$flags")
   # shellcheck disable=SC2086
   check_runs "$name: a C program linked with the static archive and the C library alone" \
-    cc -o "$out/with-archive" "$here/library_user.c" $(sed 's/ -L.*//' <<<"$flags") \
-    "$library_dir/libdrive-report.a"
+    cc -o "$out/with-archive" "$here/library_user.c" $includes "$library_dir/libdrive-report.a"
   mkdir -p "$out/cmake"
   printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(library_user C)" \
     "find_package(DriveReport 1.0 CONFIG REQUIRED)" \
