@@ -75,9 +75,12 @@ function(drive_report_library target)
     target_link_options(${target} PRIVATE -static -Wl,--no-insert-timestamp)
   else()
     set(map ${PROJECT_SOURCE_DIR}/src/library/drive_report.map)
-    # The C library alone: the layer needs nothing of the C++ runtime.
-    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined
-                        -Wl,--as-needed)
+    # The C library alone: the layer needs nothing of the C++ runtime. A sanitized build's
+    # library leaves the sanitizers' runtime to the program that loads it.
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--as-needed)
+    if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
     if(link_time_optimization)
       set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
@@ -127,3 +130,20 @@ install(CODE "
   configure_file(\"${pc_template}\" \"${pc_file}\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
        TYPE FILE FILES \"${pc_file}\")" COMPONENT development)
+
+# The manual page drive_report(3), compressed without a time stamp where a Debian or RPM
+# package holds it, as the program's is.
+if(NOT WIN32)
+  set(library_page ${PROJECT_SOURCE_DIR}/man/drive_report.3)
+  if(DRIVE_REPORT_DEBIAN OR DRIVE_REPORT_RPM)
+    set(packed_page ${CMAKE_CURRENT_BINARY_DIR}/packed/drive_report.3.gz)
+    add_custom_command(
+      OUTPUT ${packed_page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/packed
+      COMMAND gzip -9nc ${library_page} > ${packed_page}
+      DEPENDS ${library_page})
+    add_custom_target(library_manual_page ALL DEPENDS ${packed_page})
+    set(library_page ${packed_page})
+  endif()
+  install(FILES ${library_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
+endif()

@@ -56,24 +56,19 @@ else()
     # stamp in the gzip header; a package that is its own upstream calls its changelog
     # changelog.gz.
     set(packed ${CMAKE_CURRENT_BINARY_DIR}/packed)
-    set(pages ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${PROJECT_SOURCE_DIR}/man/drive_report.3)
     add_custom_command(
-      OUTPUT ${packed}/drive-report.1.gz ${packed}/drive_report.3.gz ${packed}/changelog.gz
+      OUTPUT ${packed}/drive-report.1.gz ${packed}/changelog.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${packed}
-      COMMAND ${CMAKE_COMMAND} -E copy ${pages} ${PROJECT_SOURCE_DIR}/packaging/changelog ${packed}
-      COMMAND gzip -9nf ${packed}/drive-report.1 ${packed}/drive_report.3 ${packed}/changelog
-      DEPENDS ${pages} ${PROJECT_SOURCE_DIR}/packaging/changelog)
-    add_custom_target(debian_files ALL DEPENDS ${packed}/drive-report.1.gz
-                                               ${packed}/drive_report.3.gz ${packed}/changelog.gz)
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${packed}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog ${packed}
+      COMMAND gzip -9nf ${packed}/drive-report.1 ${packed}/changelog
+      DEPENDS ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    add_custom_target(debian_files ALL DEPENDS ${packed}/drive-report.1.gz ${packed}/changelog.gz)
     install(FILES ${packed}/drive-report.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT program)
-    install(FILES ${packed}/drive_report.3.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
-            COMPONENT development)
   else()
     install(FILES ${PROJECT_SOURCE_DIR}/man/drive-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
             COMPONENT program)
-    install(FILES ${PROJECT_SOURCE_DIR}/man/drive_report.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
-            COMPONENT development)
   endif()
   if(DRIVE_REPORT_DEBIAN)
     # Each Debian package has its own folder of documentation, with the copyright file and the

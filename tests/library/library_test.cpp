@@ -1,0 +1,252 @@
+// The library's interface on small machines: where each letter is mounted, from the one read
+// of the table, for each way a letter gets its volume; its errors and its edges.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "drive_report.h"
+#include "entry_points.h"
+#include "machine_table.h"
+
+namespace {
+
+// Each drive of a snapshot as "X: TYPE|mount point|source|fs type", a line each.
+std::string Listing(const drive_report_snapshot *snapshot) {
+  std::string text;
+  for (int i = 0; i < drive_report_drive_count(snapshot); ++i) {
+    text += std::string(1, drive_report_drive_letter(snapshot, i)) + ": " +
+            drive_report_type_name(drive_report_drive_type(snapshot, i)) + "|" +
+            drive_report_drive_mount_point(snapshot, i) + "|" +
+            drive_report_drive_source(snapshot, i) + "|" + drive_report_drive_fs_type(snapshot, i) +
+            "\n";
+  }
+  return text;
+}
+
+// A line of the table for a mount of device at point, of type from source.
+std::string Line(int id, const std::string &device, const std::string &point,
+                 const std::string &type, const std::string &source,
+                 const std::string &options = "rw", const std::string &root = "/") {
+  return std::to_string(id) + " 1 " + device + " " + root + " " + point + " rw - " + type + " " +
+         source + " " + options + "\n";
+}
+
+const std::string kRoot = Line(20, "8:2", "/", "ext4", "/dev/sda2");
+
+struct Case {
+  const char *name;
+  std::vector<std::string> devices;
+  std::string mountinfo;
+  std::string listing;
+};
+
+const std::vector<std::string> kDisks = {"sda 8:0", "sda2 8:2 partition-of=sda",
+                                         "sdb 8:16 removable", "sdb1 8:17 partition-of=sdb"};
+
+const Case kCases[] = {
+    {"EscapesUndone", kDisks,
+     kRoot + Line(21, "8:17", "/media/bob/MY\\040DISK", "vfat", "/dev/disk/by-label/MY\\040DISK"),
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\n"
+     "D: DRIVE_REMOVABLE|/media/bob/MY DISK|/dev/disk/by-label/MY DISK|vfat\n"},
+    {"LastMountAtRootIsC", kDisks, Line(19, "0:2", "/", "rootfs", "rootfs") + kRoot,
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\n"},
+    {"FirstMountOfAFilesystemIsItsPlace", kDisks,
+     kRoot + Line(21, "8:17", "/media/stick", "vfat", "/dev/sdb1") +
+         Line(22, "8:17", "/srv/stick", "vfat", "/dev/sdb1"),
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_REMOVABLE|/media/stick|/dev/sdb1|vfat\n"},
+    {"AutomountPointWithNothingOverIt", kDisks,
+     kRoot + Line(21, "0:31", "/data", "autofs", "systemd-1", "rw,fd=44,direct"),
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_UNKNOWN|/data|systemd-1|autofs\n"},
+    {"FilesystemOverAnAutomountPoint", kDisks,
+     kRoot + Line(21, "0:31", "/data", "autofs", "systemd-1", "rw,fd=44,direct") +
+         "22 21 8:17 / /data rw - ext4 /dev/sdb1 rw\n",
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_REMOVABLE|/data|/dev/sdb1|ext4\n"},
+    {"OpticalDriveWithAndWithoutADisc",
+     {"sda 8:0", "sda2 8:2 partition-of=sda", "sr0 11:0 removable cd", "sr1 11:1 removable cd"},
+     kRoot + Line(21, "11:1", "/media/cd", "iso9660", "/dev/sr1"),
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_CDROM|||\n"
+     "E: DRIVE_CDROM|/media/cd|/dev/sr1|iso9660\n"},
+    {"FloppyWithADisk",
+     {"sda 8:0", "sda2 8:2 partition-of=sda", "fd0 2:0 removable"},
+     kRoot + Line(21, "2:0", "/media/floppy", "vfat", "/dev/fd0"),
+     "A: DRIVE_REMOVABLE|/media/floppy|/dev/fd0|vfat\nC: DRIVE_FIXED|/|/dev/sda2|ext4\n"},
+    {"ShareWithoutABlockDevice", kDisks,
+     kRoot + Line(21, "0:52", "/mnt/files", "nfs4", "server:/export/files"),
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_REMOTE|/mnt/files|server:/export/files|nfs4\n"},
+    {"SourceThatFillsItsRoomLessItsNul", kDisks,
+     kRoot + Line(21, "0:52", "/mnt/files", "nfs4", "server:/" + std::string(4095 - 8, 'x')),
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_REMOTE|/mnt/files|server:/" +
+         std::string(4095 - 8, 'x') + "|nfs4\n"},
+    {"SourceOneByteTooLongIsGivenEmpty", kDisks,
+     kRoot + Line(21, "0:52", "/mnt/files", "nfs4", "server:/" + std::string(4096 - 8, 'x')),
+     "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_REMOTE|/mnt/files||nfs4\n"},
+};
+
+class LibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/library-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root_ = folder;
+    table_ = root_ + "/mountinfo";
+    sys_ = root_ + "/sys";
+  }
+
+  void TearDown() override {
+    UseDriveSystem(nullptr);
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+  }
+
+  // Answers from a machine of these devices and this table.
+  void UseMachine(const std::vector<std::string> &devices, const std::string &mountinfo) {
+    ASSERT_EQ(LayOutSysfs(sys_, devices), "");
+    ASSERT_EQ(WriteTextFile(table_, mountinfo), "");
+    system_ = MachineSystem(table_.c_str(), sys_.c_str());
+    UseDriveSystem(&system_);
+  }
+
+  std::string root_;
+  std::string table_;
+  std::string sys_;
+  DriveSystem system_;
+};
+
+TEST_F(LibraryTest, NamesWhereEachLetterIsMounted) {
+  for (const Case &test : kCases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove_all(sys_);
+    UseMachine(test.devices, test.mountinfo);
+    drive_report_snapshot *snapshot = nullptr;
+    ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+    EXPECT_EQ(Listing(snapshot), test.listing);
+    drive_report_release_snapshot(snapshot);
+  }
+}
+
+// In a chroot whose root is no mount, C: is the filesystem that holds "/", mounted nowhere the
+// table shows.
+int RootOnSda2(const char *, struct stat *status) {
+  *status = {};
+  status->st_dev = makedev(8, 2);
+  return 0;
+}
+
+TEST_F(LibraryTest, CFoundByStatHasNoMount) {
+  UseMachine(kDisks, Line(21, "8:17", "/media/stick", "vfat", "/dev/sdb1"));
+  system_.stat = RootOnSda2;
+  drive_report_snapshot *snapshot = nullptr;
+  ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+  EXPECT_EQ(Listing(snapshot),
+            "C: DRIVE_FIXED|||\nD: DRIVE_REMOVABLE|/media/stick|/dev/sdb1|vfat\n");
+  drive_report_release_snapshot(snapshot);
+}
+
+TEST_F(LibraryTest, AQueryAnswersAsGetDriveTypeA) {
+  UseMachine(kDisks, kRoot + Line(21, "8:17", "/media/stick", "vfat", "/dev/sdb1"));
+  EXPECT_EQ(drive_report_query_type('C'), unsigned{DRIVE_REPORT_FIXED});
+  EXPECT_EQ(drive_report_query_type('d'), unsigned{DRIVE_REPORT_REMOVABLE});
+  EXPECT_EQ(drive_report_query_type('E'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
+  EXPECT_EQ(drive_report_query_type('1'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
+  EXPECT_EQ(drive_report_query_type('\0'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
+}
+
+TEST_F(LibraryTest, FailuresAreNegatedErrnosWithTheirText) {
+  struct Failure {
+    const char *name;
+    std::string table;
+    int error;
+    const char *text;
+  };
+  const Failure failures[] = {
+      {"NoTable", root_ + "/none", -ENOENT, "No such file or directory"},
+      {"TableIsAFolder", root_, -0x10000, "The mount table is not a regular file"},
+  };
+  ASSERT_EQ(LayOutSysfs(sys_, kDisks), "");
+  for (const Failure &failure : failures) {
+    SCOPED_TRACE(failure.name);
+    system_ = MachineSystem(failure.table.c_str(), sys_.c_str());
+    UseDriveSystem(&system_);
+    drive_report_snapshot *snapshot = reinterpret_cast<drive_report_snapshot *>(&system_);
+    EXPECT_EQ(drive_report_take_snapshot(&snapshot), failure.error);
+    EXPECT_EQ(snapshot, nullptr);
+    EXPECT_STREQ(drive_report_error_text(failure.error), failure.text);
+  }
+  EXPECT_EQ(drive_report_take_snapshot(nullptr), -EINVAL);
+}
+
+// Every machine of machine_tables/, at its first table: the snapshot's letters and types are
+// those its users see, and every drive with a mount point names its filesystem's type.
+TEST_F(LibraryTest, GivesEachMachineTheReportsLettersAndTypes) {
+  int machines = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(MACHINE_TABLES)) {
+    if (entry.path().extension() != ".txt") {
+      continue;
+    }
+    ++machines;
+    SCOPED_TRACE(entry.path().filename().string());
+    Machine machine;
+    ASSERT_EQ(ReadMachine(entry.path().string(), &machine), "");
+    ASSERT_FALSE(machine.phases.empty());
+    std::filesystem::remove_all(sys_);
+    UseMachine(machine.devices, machine.phases[0].mountinfo);
+    drive_report_snapshot *snapshot = nullptr;
+    ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+    std::string types;
+    for (int i = 0; i < drive_report_drive_count(snapshot); ++i) {
+      types += std::string(1, drive_report_drive_letter(snapshot, i)) + ": " +
+               (drive_report_type_name(drive_report_drive_type(snapshot, i)) + 6) + "\n";
+      if (drive_report_drive_mount_point(snapshot, i)[0] != '\0') {
+        EXPECT_STRNE(drive_report_drive_fs_type(snapshot, i), "")
+            << drive_report_drive_letter(snapshot, i) << ":";
+      }
+    }
+    EXPECT_EQ(types, machine.phases[0].report);
+    drive_report_release_snapshot(snapshot);
+  }
+  EXPECT_GT(machines, 0) << "no machine files in " << MACHINE_TABLES;
+}
+
+TEST(LibraryErrorText, GivesTextForEveryValue) {
+  EXPECT_STREQ(drive_report_error_text(0), "Success");
+  EXPECT_STREQ(drive_report_error_text(-ENOMEM), "Cannot allocate memory");
+  EXPECT_STREQ(drive_report_error_text(-4095), "Unknown error");
+  EXPECT_STREQ(drive_report_error_text(EIO), "Unknown error");
+  EXPECT_STREQ(drive_report_error_text(INT_MIN), "Unknown error");
+}
+
+TEST(LibraryTypeName, NamesWindowsConstants) {
+  EXPECT_STREQ(drive_report_type_name(DRIVE_REPORT_UNKNOWN), "DRIVE_UNKNOWN");
+  EXPECT_STREQ(drive_report_type_name(DRIVE_REPORT_RAMDISK), "DRIVE_RAMDISK");
+  EXPECT_STREQ(drive_report_type_name(7), "(Invalid)");
+}
+
+TEST_F(LibraryTest, NumbersPastTheDrivesHaveNothing) {
+  UseMachine(kDisks, kRoot);
+  drive_report_snapshot *snapshot = nullptr;
+  ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+  ASSERT_EQ(drive_report_drive_count(snapshot), 1);
+  for (const int drive : {-1, 1, INT_MAX}) {
+    SCOPED_TRACE(drive);
+    EXPECT_EQ(drive_report_drive_letter(snapshot, drive), '\0');
+    EXPECT_EQ(drive_report_drive_type(snapshot, drive), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
+    EXPECT_EQ(drive_report_drive_mount_point(snapshot, drive), nullptr);
+    EXPECT_EQ(drive_report_drive_source(snapshot, drive), nullptr);
+    EXPECT_EQ(drive_report_drive_fs_type(snapshot, drive), nullptr);
+  }
+  drive_report_release_snapshot(snapshot);
+  EXPECT_EQ(drive_report_drive_count(nullptr), 0);
+  EXPECT_EQ(drive_report_drive_letter(nullptr, 0), '\0');
+  drive_report_release_snapshot(nullptr);
+}
+
+}  // namespace
