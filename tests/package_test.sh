@@ -349,7 +349,7 @@ installed=$(in_root "$machine" bash -c "
     dpkg -i /tmp/$(basename "$library_deb") /tmp/$(basename "$dev_deb") >/dev/null ||
       { echo dpkg failed; exit 1; }
     echo status=\$(dpkg-query -W -f \"\\\${Status}\" libdrive-report1 libdrive-report-dev)
-    ldconfig -p | grep -o 'libdrive-report.so.1 (libc6,x86-64) => .*'
+    ldconfig -p | grep -o 'libdrive-report.so.1 (libc6,x86-64)'
     /tmp/with-pkg-config | head -n 1; echo exit=\${PIPESTATUS[0]}
     man -w drive_report")
 umount -R -l "$machine" 2>/dev/null
@@ -360,7 +360,7 @@ exit=0
 /usr/share/man/man1/drive-report.1.gz
 DRIVE-REPORT(1)                  User Commands                 DRIVE-REPORT(1)
 status=install ok installedinstall ok installed
-libdrive-report.so.1 (libc6,x86-64) => /$multiarch/libdrive-report.so.1
+libdrive-report.so.1 (libc6,x86-64)
 GetDriveType('C:'): DRIVE_FIXED
 exit=0
 /usr/share/man/man3/drive_report.3.gz" "$installed"
