@@ -4,6 +4,9 @@
  *   C: DRIVE_FIXED at / (ext4 from /dev/nvme0n1p2)
  *   E: DRIVE_CDROM, not mounted
  *
+ * On Windows a drive's mount point is its root, as in "C: DRIVE_FIXED at C:\", and nothing
+ * more is read of it.
+ *
  * Build: cc list_drives.c $(pkg-config --cflags --libs drive-report) */
 #include <drive_report.h>
 #include <stdio.h>
@@ -17,13 +20,15 @@ int main(void) {
   }
   for (int i = 0; i < drive_report_drive_count(snapshot); ++i) {
     const char *mount_point = drive_report_drive_mount_point(snapshot, i);
+    const char *fs_type = drive_report_drive_fs_type(snapshot, i);
     printf("%c: %s", drive_report_drive_letter(snapshot, i),
            drive_report_type_name(drive_report_drive_type(snapshot, i)));
-    if (mount_point[0] != '\0') {
-      printf(" at %s (%s from %s)\n", mount_point, drive_report_drive_fs_type(snapshot, i),
-             drive_report_drive_source(snapshot, i));
-    } else {
+    if (mount_point[0] == '\0') {
       printf(", not mounted\n");
+    } else if (fs_type[0] == '\0') {
+      printf(" at %s\n", mount_point); /* Windows names no filesystem: it would read the drive */
+    } else {
+      printf(" at %s (%s from %s)\n", mount_point, fs_type, drive_report_drive_source(snapshot, i));
     }
   }
   drive_report_release_snapshot(snapshot);

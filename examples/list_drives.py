@@ -48,12 +48,14 @@ def main():
             letter = text(library.drive_report_drive_letter(snapshot, i))
             kind = text(library.drive_report_type_name(library.drive_report_drive_type(snapshot, i)))
             mount_point = text(library.drive_report_drive_mount_point(snapshot, i))
-            if mount_point:
-                fs_type = text(library.drive_report_drive_fs_type(snapshot, i))
+            fs_type = text(library.drive_report_drive_fs_type(snapshot, i))
+            if not mount_point:
+                print(f"{letter}: {kind}, not mounted")
+            elif not fs_type:
+                print(f"{letter}: {kind} at {mount_point}")  # Windows: the root alone
+            else:
                 source = text(library.drive_report_drive_source(snapshot, i))
                 print(f"{letter}: {kind} at {mount_point} ({fs_type} from {source})")
-            else:
-                print(f"{letter}: {kind}, not mounted")
     finally:
         library.drive_report_release_snapshot(snapshot)
     return 0

@@ -10,7 +10,7 @@
  * until it is released.
  *
  * The interface is functions only: no structure is shared, so that later versions add
- * functions and keep these. Every symbol carries the version DRIVE_REPORT_1. */
+ * functions and keep these. On Linux every symbol carries the version DRIVE_REPORT_1. */
 #ifndef DRIVE_REPORT_H
 #define DRIVE_REPORT_H
 

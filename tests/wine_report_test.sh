@@ -5,7 +5,10 @@
 # 32-bit Wine in a Debian root of its own (scripts/debian-root wine32), with every i386 Linux
 # process that Wine starts handed to qemu-i386 by a binfmt_misc handler registered in a private
 # user and mount namespace, so that nothing outside the test changes. Needs root for that.
+# With --library, the library's C example and its DLL run in the same prefix too, and must list
+# the same drives, each at its root.
 # Usage: wine_report_test.sh PATH/TO/drive-report.exe [--wine32 PATH/TO/debian-root]
+#        wine_report_test.sh PATH/TO/drive-report.exe --library LIST-DRIVES.EXE LIBRARY.DLL
 set -u
 exe=$1
 
@@ -127,5 +130,17 @@ check "a report that cannot be written is an error" \
   "$(printf 'drive-report: cannot write the report: No space left on device\r\n' | od -An -tx1)" \
   "$(od -An -tx1 <"$work/stderr")"
 check "exit status when the report cannot be written" 1 "$status"
+
+if [ "${2:-}" = --library ]; then
+  cp "$3" "$4" "$WINEPREFIX/drive_c/"
+  (cd "$WINEPREFIX/drive_c" && "$wine" "C:\\$(basename "$3")") >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  check "the library's example lists the drives at their roots" "$(printf '%s\r\n' \
+    'C: DRIVE_FIXED at C:\' 'D: DRIVE_CDROM at D:\' 'E: DRIVE_REMOTE at E:\' \
+    'F: DRIVE_REMOVABLE at F:\' 'G: DRIVE_RAMDISK at G:\' 'H: DRIVE_FIXED at H:\' \
+    'M: DRIVE_NO_ROOT_DIR at M:\' | od -An -tx1)" "$(od -An -tx1 <"$work/stdout")"
+  check "the library's example's exit status" 0 "$status"
+  check "nothing on standard error from the library's example" "" "$(cat "$work/stderr")"
+fi
 
 finish "report under Wine"

@@ -7,15 +7,12 @@
 
 namespace {
 
-// Room for filesystem type names: the kernel's are short, FUSE's "fuse." and a subtype.
-constexpr std::size_t kFsTypeSize = 256;
-
 struct KeptPlace {
   bool used;
   Volume volume;
   char mount_point[kListedFieldSize];
   char source[kListedFieldSize];
-  char fs_type[kFsTypeSize];
+  char fs_type[kListedFieldSize];
 };
 
 // Room for every volume a scan keeps at once: the other volumes, the floppies and a medium in
@@ -24,15 +21,18 @@ struct KeptPlace {
 constexpr int kPlaceCapacity =
     kOtherCapacity + kFloppyLetterCount + kMediaDriveCapacity + kFloppyDriveCapacity;
 
-// Not on the stack: callers of the library may run on small stacks. The library's lock
-// serializes every use.
+// Not on the stack: callers of the library may run on small stacks. Some 0.7 MB, of which
+// only the pages a scan writes to are ever given memory. The library's lock serializes every
+// use.
 KeptPlace root_place;
 KeptPlace places[kPlaceCapacity];
 
 template <std::size_t size>
 void KeepField(std::string_view field, char (&kept)[size]) {
   const std::size_t length = field.size() < size ? field.size() : 0;
-  std::memcpy(kept, field.data(), length);
+  if (length > 0) {  // an empty field may have no text at all
+    std::memcpy(kept, field.data(), length);
+  }
   kept[length] = '\0';
 }
 

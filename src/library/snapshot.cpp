@@ -31,7 +31,9 @@ std::size_t FieldRoom(std::string_view field) {
 const char *CopyField(std::string_view field, char **text) {
   char *at = *text;
   const std::size_t length = field.size() < kListedFieldSize ? field.size() : 0;
-  std::memcpy(at, field.data(), length);
+  if (length > 0) {  // an empty field may have no text at all
+    std::memcpy(at, field.data(), length);
+  }
   at[length] = '\0';
   *text += length + 1;
   return at;

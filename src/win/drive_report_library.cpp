@@ -53,6 +53,10 @@ int drive_report_take_snapshot(drive_report_snapshot **snapshot) {
 }
 
 unsigned drive_report_query_type(char letter) {
+  // Windows would take a root string without a letter for the current folder's drive.
+  if (!((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z'))) {
+    return DRIVE_NO_ROOT_DIR;
+  }
   const char root[4] = {letter, ':', '\\', '\0'};
   return GetDriveTypeA(root);
 }
@@ -63,9 +67,10 @@ const char *drive_report_error_text(int error) {
   }
   thread_local char text[256];
   DWORD length =
-      error < 0 ? FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(-error), 0, text, sizeof text, nullptr)
-                : 0;
+      error < 0
+          ? FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           0u - static_cast<DWORD>(error), 0, text, sizeof text, nullptr)
+          : 0;
   while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
                         text[length - 1] == ' ' || text[length - 1] == '.')) {
     --length;

@@ -23,7 +23,10 @@ check "the one version node is DRIVE_REPORT_1" "DRIVE_REPORT_1" \
 dynamic=$(readelf -d "$library")
 check "its SONAME" "libdrive-report.so.1" \
   "$(printf '%s\n' "$dynamic" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
-check "it needs the C library alone" "libc.so.6" \
-  "$(printf '%s\n' "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+# A sanitized build's library needs what its sanitizers do.
+if [ "${SANITIZED_BUILD:-}" != 1 ]; then
+  check "it needs the C library alone" "libc.so.6" \
+    "$(printf '%s\n' "$dynamic" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+fi
 
 finish "exports of $(basename "$library")"
