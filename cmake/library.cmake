@@ -77,7 +77,10 @@ function(drive_report_library target)
     set(map ${PROJECT_SOURCE_DIR}/src/library/drive_report.map)
     # The C library alone: the layer needs nothing of the C++ runtime. A sanitized build's
     # library leaves the sanitizers' runtime to the program that loads it.
-    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--as-needed)
+    # The script's path is passed to the linker whole: -Wl, would split it at a comma of the
+    # checkout's path.
+    target_link_options(${target} PRIVATE "SHELL:-Xlinker \"--version-script=${map}\""
+                        -Wl,--as-needed)
     if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
       target_link_options(${target} PRIVATE -Wl,--no-undefined)
     endif()

@@ -1,8 +1,12 @@
-# Install rules, and the packages CPack makes from them: a zip for each Windows build, a
-# Debian package for the native one, a tarball for each static Linux build, and an RPM of the
-# static x86_64 and aarch64 builds.
+# Install rules, and the packages CPack makes from them: a zip for each Windows build, three
+# Debian packages for the native one (the program, the shared library, and what programs that
+# use the library build with), a tarball for each static Linux build, and an RPM of the static
+# x86_64 and aarch64 builds. Each file is installed as part of one component, which is the
+# Debian package it goes into: program (drive-report), library (libdrive-report1) or
+# development (libdrive-report-dev, with the library's install rules in cmake/library.cmake);
+# the zips hold the program's component, the tarballs and the RPMs every component.
 include(GNUInstallDirs)
-install(TARGETS drive-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS drive-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 
 set(CPACK_PACKAGE_NAME drive-report)
 set(CPACK_PACKAGE_VENDOR "drive-report developers")
@@ -34,8 +38,10 @@ if(WIN32)
     string(REPLACE "\n" "\r\n" content "${content}")
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${to} "${content}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${to} DESTINATION .)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${to} DESTINATION . COMPONENT program)
   endforeach()
+  # The zips hold the program alone: the library's Windows build is not packaged.
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/")
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-win32)
   else()
@@ -45,6 +51,15 @@ if(WIN32)
 else()
   option(DRIVE_REPORT_DEBIAN "Lay the install out as a Debian package does" OFF)
   option(DRIVE_REPORT_RPM "Lay the install out as an RPM package does" OFF)
+  # The installed static archive holds machine code alone: its objects' LTO bytecode (which
+  # the build's own links use) names the paths of the checkout it was built in, so packages
+  # that kept it would differ from one folder to another, and it would serve only this
+  # compiler's version.
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" -D --remove-section=.gnu.lto_*
+                            --remove-section=.gnu.debuglto_*
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:drive_report_static>\"
+                    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT development)
   if(DRIVE_REPORT_DEBIAN OR DRIVE_REPORT_RPM)
     # Debian and RPM systems compress manual pages (and Debian changelogs), without a time
     # stamp in the gzip header; a package that is its own upstream calls its changelog
@@ -58,33 +73,45 @@ else()
       COMMAND gzip -9nf ${packed}/drive-report.1 ${packed}/changelog
       DEPENDS ${PROJECT_SOURCE_DIR}/man/drive-report.1 ${PROJECT_SOURCE_DIR}/packaging/changelog)
     add_custom_target(debian_files ALL DEPENDS ${packed}/drive-report.1.gz ${packed}/changelog.gz)
-    install(FILES ${packed}/drive-report.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    if(DRIVE_REPORT_DEBIAN)
-      install(FILES ${packed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-    endif()
+    install(FILES ${packed}/drive-report.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT program)
   else()
-    install(FILES ${PROJECT_SOURCE_DIR}/man/drive-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/man/drive-report.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT program)
   endif()
   if(DRIVE_REPORT_DEBIAN)
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    # Each Debian package has its own folder of documentation, with the copyright file and the
+    # changelog.
+    foreach(package drive-report:program libdrive-report1:library libdrive-report-dev:development)
+      string(REPLACE ":" ";" names ${package})
+      list(GET names 0 name)
+      list(GET names 1 component)
+      install(FILES ${packed}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+              DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${name} COMPONENT ${component})
+    endforeach()
   elseif(DRIVE_REPORT_RPM)
     include(cmake/rpm.cmake)
     return()
   elseif(DRIVE_REPORT_LINUX_ARCH)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+            COMPONENT program)
   endif()
   if(DRIVE_REPORT_LINUX_ARCH)
-    # One static binary an architecture, for any distribution.
+    # One static program an architecture, for any distribution, with the library for programs
+    # of that architecture to build with. A tarball is unpacked anywhere, so its pkg-config
+    # file finds the library from its own place, as its CMake package does (and the folder
+    # CPack staged the tarball in is named nowhere).
+    install(CODE [[
+      set(pc "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/pkgconfig/drive-report.pc")
+      file(READ "${pc}" text)
+      string(REGEX REPLACE "^prefix=[^
+]*" "prefix=\${pcfiledir}/../.." text "${text}")
+      file(WRITE "${pc}" "${text}")
+    ]] COMPONENT development)
     set(CPACK_GENERATOR TGZ)
     set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-linux-${DRIVE_REPORT_LINUX_ARCH})
-    include(CPack)
-    return()
+  else()
+    include(cmake/debian.cmake)
   endif()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # the dependencies, from the binary's own needs
 endif()
 include(CPack)

@@ -8,7 +8,10 @@
 # package was made of (the shipped programs are stripped): main's own machine code checks a
 # stack canary, calls the fortified printf, and starts with the processor's branch-target mark
 # where it has one; every source was compiled with stack clash protection; and for the .deb's
-# program, Debian's hardening-check says yes to each of its checks that apply.
+# program, Debian's hardening-check says yes to each of its checks that apply. The shared
+# library of libdrive-report1 and of each tarball likewise: no relocations of its code,
+# RELRO with immediate binding, no executable stack, canaries, fortified calls, branch marks
+# and stack clash protection (and hardening-check's yes for the .deb's).
 # Usage: hardening_test.sh PACKAGE-FOLDER BUILD-FOLDER   (BUILD-FOLDER holds scripts/package's
 # builds: build/deb, build/linux-x86_64, ...)
 set -u
@@ -105,6 +108,54 @@ check_elf() {
   row "$name" "$pie" "$relro" "$nx" "$canary" "$fortify" "$branch" "$clash" "$linked"
 }
 
+# check_shared NAME LIBRARY BUILD OBJDUMP MARK: one shipped shared library. Loaded anywhere by
+# nature, it must have no relocations of its code (TEXTREL), its relocations read-only and done
+# at load, and no executable stack; its exported functions, from the unstripped library of the
+# build (BUILD/libdrive-report.so.1.0.0, found where the build put it), start with the branch
+# mark, and the library calls the canary's failure and fortified functions of the C library.
+check_shared() {
+  local name=$1 library=$2 build=$3 objdump=$4 mark=$5
+  local dynamic segments built imports relro nx text canary fortify branch clash
+  dynamic=$(readelf -dW "$library" 2>&1)
+  segments=$(readelf -lW "$library" 2>&1)
+  text=no
+  grep -q 'Type: *DYN' <<<"$(readelf -hW "$library" 2>&1)" && ! grep -q TEXTREL <<<"$dynamic" &&
+    text=yes
+  verdict "$name: a shared object with no relocations of its code" "$text"
+  relro=no
+  grep -q GNU_RELRO <<<"$segments" && grep -Eq '\(FLAGS\) *BIND_NOW|\(FLAGS_1\) *Flags: NOW' \
+    <<<"$dynamic" && relro=yes
+  verdict "$name: read-only relocations, bound at once" "$relro"
+  nx=no
+  grep -Eq 'GNU_STACK( +[^ ]+){5} +RW ' <<<"$segments" && nx=yes
+  verdict "$name: its stack is not executable" "$nx"
+  imports=$(readelf --dyn-syms -W "$library" | awk '$7 == "UND" { print $8 }')
+  canary=no
+  grep -q '^__stack_chk_fail@' <<<"$imports" && canary=yes
+  verdict "$name: checks stack canaries" "$canary"
+  fortify=no
+  grep -Eq '^__[a-z0-9_]+_chk@' <<<"$imports" && fortify=yes
+  verdict "$name: calls the C library's fortified functions" "$fortify"
+  built=$(find "$build" -name libdrive-report.so.1.0.0 -type f | head -n 1)
+  branch=none
+  if [ -n "$mark" ]; then
+    branch=no
+    if [ -n "$built" ] && "$objdump" -d --no-show-raw-insn \
+      --disassemble=drive_report_take_snapshot "$built" 2>&1 |
+      sed -n '/<drive_report_take_snapshot>:/,$p' | sed -n 2p | grep -Eq "$mark"; then
+      branch=yes
+    fi
+    verdict "$name: drive_report_take_snapshot starts with a branch-target mark" "$branch"
+  fi
+  clash=no
+  if [ -f "$build/compile_commands.json" ] &&
+    ! grep '"command"' "$build/compile_commands.json" | grep -vq -- -fstack-clash-protection; then
+    clash=yes
+  fi
+  verdict "$name: every source compiled with stack clash protection" "$clash"
+  row "$name" yes "$relro" "$nx" "$canary" "$fortify" "$branch" "$clash" dynamic
+}
+
 # The .deb's program, which Debian's own tool checks too.
 deb=$packages/drive-report_${version}_amd64.deb
 mkdir -p "$work/deb"
@@ -115,6 +166,18 @@ findings=$(hardening-check "$work/deb/usr/bin/drive-report" 2>&1)
 for finding in "Position Independent Executable" "Stack protected" "Fortify Source functions" \
   "Read-only relocations" "Immediate binding"; do
   check "hardening-check of the .deb's program: $finding" yes \
+    "$(sed -n "s/^ *$finding: \([a-z]*\).*/\1/p" <<<"$findings")"
+done
+
+# The shared library of libdrive-report1, which Debian's tool checks too.
+multiarch=usr/lib/x86_64-linux-gnu
+dpkg-deb -x "$packages/libdrive-report1_${version}_amd64.deb" "$work/deb"
+check_shared ".deb /$multiarch/libdrive-report.so.1.0.0" \
+  "$work/deb/$multiarch/libdrive-report.so.1.0.0" "$builds/deb" objdump endbr64
+findings=$(hardening-check "$work/deb/$multiarch/libdrive-report.so.1.0.0" 2>&1)
+for finding in "Stack protected" "Fortify Source functions" "Read-only relocations" \
+  "Immediate binding"; do
+  check "hardening-check of the .deb's library: $finding" yes \
     "$(sed -n "s/^ *$finding: \([a-z]*\).*/\1/p" <<<"$findings")"
 done
 
@@ -131,6 +194,8 @@ for entry in "x86_64|linux-x86_64|objdump|g++|endbr64" \
   tar -xzf "$packages/$top.tar.gz" -C "$work/$arch"
   check_elf "linux-$arch tarball's bin/drive-report" "$work/$arch/$top/bin/drive-report" \
     "$builds/$build" "$objdump" "$mark" static "$position"
+  check_shared "linux-$arch tarball's lib/libdrive-report.so.1.0.0" \
+    "$work/$arch/$top/lib/libdrive-report.so.1.0.0" "$builds/$build" "$objdump" "$mark"
   [ "$arch" = armhf ] && continue
   rpm=drive-report-$version-1.$arch.rpm
   mkdir -p "$work/rpm-$arch"

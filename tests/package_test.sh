@@ -20,14 +20,15 @@ native_build=$(realpath "${NATIVE_BUILD:-$repo/build/host}")
 
 # Every package is there, or nothing else is worth checking.
 for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
-  "drive-report_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
+  "drive-report_${version}_amd64.deb" "libdrive-report1_${version}_amd64.deb" \
+  "libdrive-report-dev_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
   "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz" \
   "drive-report-$version-1.x86_64.rpm" "drive-report-$version-1.aarch64.rpm"; do
   if [ -f "$packages/$file" ]; then pass "$file is there"; else fail "$file is there"; fi
 done
 [ "$failures" -eq 0 ] || finish package
 for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump groff readelf qemu-aarch64-static \
-  qemu-arm-static rpm rpmlint; do
+  qemu-arm-static rpm rpmlint cc pkg-config cmake dpkg-gensymbols dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
 done
 
@@ -72,8 +73,20 @@ check_runs "win32 exe from the zip: PE32 console program importing only KERNEL32
 
 if [ -x "$native_build/drive-report" ]; then
   cmake --install "$native_build" --prefix "$work/prefix" >/dev/null
-  check "install: the program and its manual page" "bin/drive-report share/man/man1/drive-report.1" \
-    "$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
+  check "install: the program, the library and their manual pages" "bin/drive-report
+include/drive_report.h
+lib/cmake/DriveReport/DriveReportConfig.cmake
+lib/cmake/DriveReport/DriveReportConfigVersion.cmake
+lib/cmake/DriveReport/DriveReportTargets-release.cmake
+lib/cmake/DriveReport/DriveReportTargets.cmake
+lib/libdrive-report.a
+lib/libdrive-report.so -> libdrive-report.so.1
+lib/libdrive-report.so.1 -> libdrive-report.so.1.0.0
+lib/libdrive-report.so.1.0.0
+lib/pkgconfig/drive-report.pc
+share/man/man1/drive-report.1
+share/man/man3/drive_report.3" \
+    "$(cd "$work/prefix" && find . -type f -printf '%P\n' -o -type l -printf '%P -> %l\n' | sort)"
 fi
 
 deb=$packages/drive-report_${version}_amd64.deb
@@ -101,6 +114,77 @@ check "deb: the manual page, compressed" "$(cat "$repo/man/drive-report.1")" \
 check "deb: the copyright file names the MIT licence's terms" "License: Expat" \
   "$(grep '^License:' "$work/deb/usr/share/doc/drive-report/copyright")"
 
+# The library's two Debian packages, unpacked together as they are installed.
+multiarch=usr/lib/x86_64-linux-gnu
+library_deb=$packages/libdrive-report1_${version}_amd64.deb
+dev_deb=$packages/libdrive-report-dev_${version}_amd64.deb
+for entry in "$library_deb|libdrive-report1|libs|libc6" \
+  "$dev_deb|libdrive-report-dev|libdevel|libdrive-report1 (= $version)"; do
+  IFS='|' read -r file name section depends <<<"$entry"
+  check "$name deb: name, version, architecture and section" "$name $version amd64 $section" \
+    "$(dpkg-deb -f "$file" Package Version Architecture Section | sed 's/^[A-Za-z]*: //' |
+      tr '\n' ' ' | sed 's/ $//')"
+  # The C library's version is what the library's own symbols need; the development files
+  # need the library of exactly their version.
+  check "$name deb: depends on $depends" "$depends" \
+    "$(dpkg-deb -f "$file" Depends | sed 's/^libc6 *(.*)$/libc6/')"
+  if command -v lintian >/dev/null; then
+    check "$name deb: lintian's errors and warnings" "" "$(lintian "$file" 2>&1 | grep -E '^(E|W):')"
+  fi
+  dpkg-deb -x "$file" "$work/library"
+  check "$name deb: the copyright file is the program's" "$(cat "$repo/packaging/copyright")" \
+    "$(cat "$work/library/usr/share/doc/$name/copyright")"
+done
+check "libdrive-report1 deb: its files" "./$multiarch/libdrive-report.so.1 -> libdrive-report.so.1.0.0
+./$multiarch/libdrive-report.so.1.0.0
+./usr/share/doc/libdrive-report1/changelog.gz
+./usr/share/doc/libdrive-report1/copyright" \
+  "$(dpkg-deb -c "$library_deb" | awk '$1 !~ /^d/ { print $6, $7, $8 }' | sed 's/ *$//' | sort)"
+check "libdrive-report-dev deb: its files" "./usr/include/drive_report.h
+./$multiarch/cmake/DriveReport/DriveReportConfig.cmake
+./$multiarch/cmake/DriveReport/DriveReportConfigVersion.cmake
+./$multiarch/cmake/DriveReport/DriveReportTargets-release.cmake
+./$multiarch/cmake/DriveReport/DriveReportTargets.cmake
+./$multiarch/libdrive-report.a
+./$multiarch/libdrive-report.so -> libdrive-report.so.1
+./$multiarch/pkgconfig/drive-report.pc
+./usr/share/doc/libdrive-report-dev/changelog.gz
+./usr/share/doc/libdrive-report-dev/copyright
+./usr/share/man/man3/drive_report.3.gz" \
+  "$(dpkg-deb -c "$dev_deb" | awk '$1 !~ /^d/ { print $6, $7, $8 }' | sed 's/ *$//' | sort)"
+check "libdrive-report1 deb: its control files: a symbols file, a shlibs file, the ldconfig trigger" \
+  "control md5sums shlibs symbols triggers" \
+  "$(dpkg-deb --ctrl-tarfile "$library_deb" | tar -t | sed 's|^\./||' | grep . | sort | tr '\n' ' ' |
+    sed 's/ $//')"
+mkdir -p "$work/library/DEBIAN"
+dpkg-deb -e "$library_deb" "$work/library/DEBIAN"
+check "libdrive-report1 deb: its symbols file is packaging/libdrive-report1.symbols" \
+  "$(cat "$repo/packaging/libdrive-report1.symbols")" "$(cat "$work/library/DEBIAN/symbols")"
+check "libdrive-report1 deb: the ldconfig trigger" "activate-noawait ldconfig" \
+  "$(cat "$work/library/DEBIAN/triggers")"
+shared=$work/library/$multiarch/libdrive-report.so.1.0.0
+check "libdrive-report1 deb: the library's SONAME" "libdrive-report.so.1" \
+  "$(readelf -dW "$shared" | sed -n 's/.*(SONAME) *Library soname: \[\(.*\)\]/\1/p')"
+# What the library exports (its defined dynamic symbols, each with its version, and the version
+# itself): the interface's names alone, and, as dpkg-gensymbols reads them in its strictest
+# mode, exactly what the symbols file lists.
+exported=$(readelf --dyn-syms -W "$shared" |
+  awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && $5 != "LOCAL" && $8 != "" { print $8 }')
+check "libdrive-report1 deb: every exported name is drive_report_, of DRIVE_REPORT_1, or that version" \
+  "" "$(grep -Ev '^(drive_report_[a-z_]+@@DRIVE_REPORT_1|DRIVE_REPORT_1)$' <<<"$exported")"
+mkdir -p "$work/symbols/debian"
+printf 'Source: drive-report\n\nPackage: libdrive-report1\nArchitecture: any\n' \
+  >"$work/symbols/debian/control"
+cp "$repo/packaging/changelog" "$work/symbols/debian/changelog"
+check_runs "libdrive-report1 deb: the library's symbols are the symbols file's, no more, no fewer" \
+  bash -c 'cd "$1" && dpkg-gensymbols -c4 -plibdrive-report1 -P"$2" -I"$3" -O/dev/null' \
+  symbols "$work/symbols" "$work/library" "$repo/packaging/libdrive-report1.symbols"
+check "libdrive-report-dev deb: the manual page drive_report(3), compressed" \
+  "$(cat "$repo/man/drive_report.3")" \
+  "$(gzip -dc "$work/library/usr/share/man/man3/drive_report.3.gz")"
+check "libdrive-report-dev deb: the header is include/drive_report.h" \
+  "$(cat "$repo/include/drive_report.h")" "$(cat "$work/library/usr/include/drive_report.h")"
+
 # The static Linux programs: readelf's machine name, and how each is run here.
 native_report=$("$native_build/drive-report")
 for entry in "x86_64|Advanced Micro Devices X86-64|" "aarch64|AArch64|qemu-aarch64-static" \
@@ -108,9 +192,22 @@ for entry in "x86_64|Advanced Micro Devices X86-64|" "aarch64|AArch64|qemu-aarch
   IFS='|' read -r arch machine emulator <<<"$entry"
   tarball=$packages/drive-report-$version-linux-$arch.tar.gz
   top=drive-report-$version-linux-$arch
-  check "linux-$arch tarball: its files" \
-    "$top/LICENSE $top/README.md $top/bin/drive-report $top/share/man/man1/drive-report.1" \
-    "$(tar -tzf "$tarball" | grep -v '/$' | sort | tr '\n' ' ' | sed 's/ $//')"
+  check "linux-$arch tarball: its files" "$top/LICENSE
+$top/README.md
+$top/bin/drive-report
+$top/include/drive_report.h
+$top/lib/cmake/DriveReport/DriveReportConfig.cmake
+$top/lib/cmake/DriveReport/DriveReportConfigVersion.cmake
+$top/lib/cmake/DriveReport/DriveReportTargets-release.cmake
+$top/lib/cmake/DriveReport/DriveReportTargets.cmake
+$top/lib/libdrive-report.a
+$top/lib/libdrive-report.so -> libdrive-report.so.1
+$top/lib/libdrive-report.so.1 -> libdrive-report.so.1.0.0
+$top/lib/libdrive-report.so.1.0.0
+$top/lib/pkgconfig/drive-report.pc
+$top/share/man/man1/drive-report.1
+$top/share/man/man3/drive_report.3" \
+    "$(tar -tvzf "$tarball" | awk '$1 !~ /^d/ { print $6, $7, $8 }' | sed 's/ *$//' | sort)"
   mkdir -p "$work/$arch"
   tar -xzf "$tarball" -C "$work/$arch"
   program=$work/$arch/$top/bin/drive-report
@@ -125,6 +222,68 @@ for entry in "x86_64|Advanced Micro Devices X86-64|" "aarch64|AArch64|qemu-aarch
     "$(${emulator:+$emulator} "$program")"
 done
 
+# The library as its users build with it: tests/library_user.c built with a package's
+# pkg-config file and with its CMake package, against the shared library and against the
+# static archive (which needs nothing but the C library, as the pkg-config file says). Each
+# program prints the native program's report, then the drives' mount points, the same in all.
+# check_library_users NAME PKG-CONFIG-FOLDER SYSROOT LIBRARY-FOLDER CMAKE-PACKAGE-FOLDER
+check_library_users() {
+  local name=$1 pc_dir=$2 sysroot=$3 library_dir=$4 cmake_dir=$5 out=$work/users-$1 flags
+  local includes program output first=
+  mkdir -p "$out"
+  flags=$(PKG_CONFIG_LIBDIR=$pc_dir PKG_CONFIG_SYSROOT_DIR=$sysroot pkg-config --cflags --libs \
+    drive-report 2>&1)
+  # shellcheck disable=SC2086 # the flags are words
+  check_runs "$name: a C program built with pkg-config" \
+    cc -o "$out/with-pkg-config" "$here/library_user.c" $flags
+  check "$name: that program loads the package's shared library" \
+    "$library_dir/libdrive-report.so.1" \
+    "$(LD_LIBRARY_PATH=$library_dir ldd "$out/with-pkg-config" 2>&1 | awk '/libdrive-report/ { print $3 }')"
+  includes=$(sed 's/ -L.*//' <<<"$flags")
+  # shellcheck disable=SC2086
+  check_runs "$name: a C program linked with the static archive and the C library alone" \
+    cc -o "$out/with-archive" "$here/library_user.c" $includes "$library_dir/libdrive-report.a"
+  mkdir -p "$out/cmake"
+  printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(library_user C)" \
+    "find_package(DriveReport 1.0 CONFIG REQUIRED)" \
+    "add_executable(with-cmake-shared $here/library_user.c)" \
+    "target_link_libraries(with-cmake-shared PRIVATE DriveReport::drive-report)" \
+    "add_executable(with-cmake-static $here/library_user.c)" \
+    "target_link_libraries(with-cmake-static PRIVATE DriveReport::drive-report-static)" \
+    >"$out/cmake/CMakeLists.txt"
+  check_runs "$name: C programs built with find_package(DriveReport 1.0 CONFIG)" bash -c \
+    'cmake -S "$1" -B "$1/build" -DDriveReport_DIR="$2" && cmake --build "$1/build"' \
+    build "$out/cmake" "$cmake_dir"
+  for program in "$out/with-pkg-config" "$out/with-archive" "$out/cmake/build/with-cmake-shared" \
+    "$out/cmake/build/with-cmake-static"; do
+    output=$(LD_LIBRARY_PATH=$library_dir "$program" 2>&1)
+    check "$name: $(basename "$program") prints the native program's report first" \
+      "$native_report" "$(head -n "$(grep -c . <<<"$native_report")" <<<"$output")"
+    [ -n "$first" ] || first=$output
+    check "$name: $(basename "$program") prints what the first program printed" "$first" "$output"
+  done
+}
+check "deb: pkg-config's flags" "-I$work/library/usr/include -L$work/library/$multiarch -ldrive-report" \
+  "$(PKG_CONFIG_LIBDIR=$work/library/$multiarch/pkgconfig PKG_CONFIG_SYSROOT_DIR=$work/library \
+    pkg-config --cflags --libs drive-report | sed 's/ *$//')"
+check_library_users "deb" "$work/library/$multiarch/pkgconfig" "$work/library" \
+  "$work/library/$multiarch" "$work/library/$multiarch/cmake/DriveReport"
+# What a Debian package of a program built with the library depends on, from the symbols file.
+mkdir -p "$work/dependent/debian"
+printf 'Source: user\n\nPackage: user\nArchitecture: any\n' >"$work/dependent/debian/control"
+check "deb: a program built with the library depends on libdrive-report1 (>= $version)" \
+  "libdrive-report1 (>= $version)" \
+  "$(cd "$work/dependent" && dpkg-shlibdeps -O -S"$work/library" -l"$work/library/$multiarch" \
+    "$work/users-deb/with-pkg-config" 2>/dev/null | grep -o 'libdrive-report1 ([^)]*)')"
+x86_64_top=$work/x86_64/drive-report-$version-linux-x86_64
+check_library_users "linux-x86_64 tarball" "$x86_64_top/lib/pkgconfig" "" "$x86_64_top/lib" \
+  "$x86_64_top/lib/cmake/DriveReport"
+# pkg-config finds the library from the tarball's own place, in a copy elsewhere too.
+cp -a "$x86_64_top" "$work/moved"
+check "linux-x86_64 tarball: pkg-config's flags where the tarball is unpacked" \
+  "-I$work/moved/lib/pkgconfig/../../include -L$work/moved/lib/pkgconfig/../../lib -ldrive-report" \
+  "$(PKG_CONFIG_LIBDIR=$work/moved/lib/pkgconfig pkg-config --cflags --libs drive-report | sed 's/ *$//')"
+
 # The RPMs: their fields and files, and rpmlint's silence with the settings of the RPM
 # distributions (packaging/rpmlint.toml, which says why each kept finding is kept).
 for arch in x86_64 aarch64; do
@@ -133,17 +292,37 @@ for arch in x86_64 aarch64; do
     "drive-report $version 1 $arch MIT" \
     "$(rpm -qp --queryformat '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm" 2>&1)"
   check "$arch rpm: its files" "/usr/bin/drive-report
+/usr/include/drive_report.h
+/usr/lib64/cmake/DriveReport
+/usr/lib64/cmake/DriveReport/DriveReportConfig.cmake
+/usr/lib64/cmake/DriveReport/DriveReportConfigVersion.cmake
+/usr/lib64/cmake/DriveReport/DriveReportTargets-release.cmake
+/usr/lib64/cmake/DriveReport/DriveReportTargets.cmake
+/usr/lib64/libdrive-report.a
+/usr/lib64/libdrive-report.so
+/usr/lib64/libdrive-report.so.1
+/usr/lib64/libdrive-report.so.1.0.0
+/usr/lib64/pkgconfig/drive-report.pc
 /usr/share/doc/drive-report
 /usr/share/doc/drive-report/README.md
 /usr/share/licenses/drive-report
 /usr/share/licenses/drive-report/LICENSE
-/usr/share/man/man1/drive-report.1.gz" "$(rpm -qpl "$rpm" 2>&1)"
-  check "$arch rpm: the README and manual page are its documentation" \
+/usr/share/man/man1/drive-report.1.gz
+/usr/share/man/man3/drive_report.3.gz" "$(rpm -qpl "$rpm" 2>&1)"
+  check "$arch rpm: the README and manual pages are its documentation" \
     "/usr/share/doc/drive-report/README.md
-/usr/share/man/man1/drive-report.1.gz" "$(rpm -qpd "$rpm" 2>&1)"
+/usr/share/man/man1/drive-report.1.gz
+/usr/share/man/man3/drive_report.3.gz" "$(rpm -qpd "$rpm" 2>&1)"
   check "$arch rpm: the licence is its licence" "/usr/share/licenses/drive-report/LICENSE" \
     "$(rpm -qpL "$rpm" 2>&1)"
   check "$arch rpm: needs nothing" "" "$(rpm -qpR "$rpm" 2>&1 | grep -v '^rpmlib(')"
+  check "$arch rpm: provides the shared library, its version and its pkg-config file" \
+    "libdrive-report.so.1()(64bit)
+libdrive-report.so.1(DRIVE_REPORT_1)(64bit)
+pkgconfig(drive-report) = 1.0.0" \
+    "$(rpm -qp --provides "$rpm" 2>&1 | grep -v '^drive-report')"
+  check "$arch rpm: the shared library is executable, as RPM systems install one" "-rwxr-xr-x" \
+    "$(rpm -qplv "$rpm" 2>&1 | awk '$NF == "/usr/lib64/libdrive-report.so.1.0.0" { print $1 }')"
   check "$arch rpm: rpmlint's errors and warnings" "" \
     "$(rpmlint -c "$repo/packaging/rpmlint.toml" "$rpm" 2>&1 | grep -E ': (E|W): ')"
 done
@@ -157,7 +336,7 @@ fi
 # Installed with dpkg on a pristine Debian 12 machine, with man-db as a user would have it.
 machine=$work/machine
 "$repo/scripts/debian-root" fresh "$machine" || { echo "FAIL: no pristine root" >&2; exit 1; }
-cp "$deb" "$machine/tmp/"
+cp "$deb" "$library_deb" "$dev_deb" "$work/users-deb/with-pkg-config" "$machine/tmp/"
 installed=$(in_root "$machine" bash -c "
     export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin
     apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db >/dev/null 2>&1 ||
@@ -166,14 +345,25 @@ installed=$(in_root "$machine" bash -c "
     echo status=\$(dpkg-query -W -f \"\\\${Status}\" drive-report)
     drive-report | head -n 1; echo exit=\${PIPESTATUS[0]}
     man -w drive-report
-    MANWIDTH=80 man drive-report 2>&1 | head -n 1")
+    MANWIDTH=80 man drive-report 2>&1 | head -n 1
+    dpkg -i /tmp/$(basename "$library_deb") /tmp/$(basename "$dev_deb") >/dev/null ||
+      { echo dpkg failed; exit 1; }
+    echo status=\$(dpkg-query -W -f \"\\\${Status}\" libdrive-report1 libdrive-report-dev)
+    ldconfig -p | grep -o 'libdrive-report.so.1 (libc6,x86-64)'
+    /tmp/with-pkg-config | head -n 1; echo exit=\${PIPESTATUS[0]}
+    man -w drive_report")
 umount -R -l "$machine" 2>/dev/null
-check "deb on a pristine Debian 12: installed, runs and its page is found" \
+check "debs on a pristine Debian 12: installed, the program and a program built with the library run, their pages are found" \
   "status=install ok installed
 GetDriveType('C:'): DRIVE_FIXED
 exit=0
 /usr/share/man/man1/drive-report.1.gz
-DRIVE-REPORT(1)                  User Commands                 DRIVE-REPORT(1)" "$installed"
+DRIVE-REPORT(1)                  User Commands                 DRIVE-REPORT(1)
+status=install ok installedinstall ok installed
+libdrive-report.so.1 (libc6,x86-64)
+GetDriveType('C:'): DRIVE_FIXED
+exit=0
+/usr/share/man/man3/drive_report.3.gz" "$installed"
 
 # The RPMs installed with rpm into a scratch root, run there (under qemu for ARM), and removed.
 for entry in "x86_64|" "aarch64|qemu-aarch64-static"; do

@@ -77,15 +77,16 @@ if ! git -C "$repo" archive --format=tar "$commit" | tar -x -C "$unpacked" ||
 fi
 
 sums=$(cat "$first/build/packages/SHA256SUMS" 2>/dev/null)
-check "SHA256SUMS lists the eight packages" 8 "$(grep -c . <<<"$sums")"
+check "SHA256SUMS lists the ten packages" 10 "$(grep -c . <<<"$sums")"
 check "the second build gives the same bytes" "$sums" "$(cat "$second/build/packages/SHA256SUMS")"
 check "a source archive's packages are the same bytes" "$sums" \
   "$(cat "$unpacked/build/packages/SHA256SUMS")"
-# Dated from the commit, not 1970 nor the day of the build: every file of the archive's .deb.
-check "a source archive's .deb holds only files of the commit's time" \
-  "$(date -u -d "@$(git -C "$repo" log -1 --format=%ct "$commit")" '+%Y-%m-%d %H:%M:%S')" \
-  "$(dpkg-deb --fsys-tarfile "$unpacked"/build/packages/*.deb | tar -tv --full-time |
-    awk '{ print $4, $5 }' | sort -u)"
+# Dated from the commit, not 1970 nor the day of the build: every file of the archive's .debs.
+for deb in "$unpacked"/build/packages/*.deb; do
+  check "a source archive's $(basename "$deb") holds only files of the commit's time" \
+    "$(date -u -d "@$(git -C "$repo" log -1 --format=%ct "$commit")" '+%Y-%m-%d %H:%M:%S')" \
+    "$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time | awk '{ print $4, $5 }' | sort -u)"
+done
 check "SHA256SUMS says what the packages hold" "" \
   "$(cd "$first/build/packages" && sha256sum --quiet -c SHA256SUMS 2>&1)"
 [ -z "$here_sums" ] || check "this checkout's packages are the same bytes" "$sums" "$here_sums"
