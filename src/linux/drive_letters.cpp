@@ -10,20 +10,6 @@
 
 namespace {
 
-// The other volume whose mount point is the deepest folder that holds path, or kNoVolume.
-int OtherHolding(const VolumeScan &scan, std::string_view path) {
-  int found = kNoVolume;
-  std::size_t found_length = 0;
-  for (int i = 0; i < scan.other_count; ++i) {
-    const std::string_view point = KeptMountPoint(scan, i);
-    if (!point.empty() && FolderHolds(point, path) && point.size() > found_length) {
-      found = i;
-      found_length = point.size();
-    }
-  }
-  return found;
-}
-
 // Whether a volume the scan found belongs to C: rather than taking a letter of its own.
 bool BelongsToRoot(const VolumeScan &scan, const Volume &volume) {
   return (scan.has_root && SameFilesystem(volume, scan.root.volume)) ||
@@ -31,21 +17,10 @@ bool BelongsToRoot(const VolumeScan &scan, const Volume &volume) {
 }
 
 // Whether the other volume holds a layer of the root's overlay: it is the filesystem of the
-// deepest mount seen above the layer, or for a layer no mount after the root's was seen above,
-// the other volume whose mount point holds it.
+// deepest mount above the layer, of those listed after the layer was known and the volumes
+// kept before it.
 bool HoldsRootLayer(const VolumeScan &scan, int other) {
-  const RootLayers &layers = scan.root_layers;
-  if (HoldsLayerSoFar(layers, scan.others[other].volume)) {
-    return true;
-  }
-  for (int i = 0; i < layers.count; ++i) {
-    const RootLayer &layer = layers.layers[i];
-    if (layer.holder_depth == 0 && LayerPath(layers, layer) != "/" &&
-        OtherHolding(scan, LayerPath(layers, layer)) == other) {
-      return true;
-    }
-  }
-  return false;
+  return HoldsLayerSoFar(scan.root_layers, scan.others[other].volume);
 }
 
 // A drive whose number could not be read keeps its letter, and its type is unknown: no

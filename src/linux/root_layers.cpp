@@ -1,5 +1,7 @@
 #include "root_layers.h"
 
+#include <cstring>
+
 #include "text.h"
 
 namespace {
@@ -45,40 +47,59 @@ void KeepLayersOf(std::string_view value, RootLayers *layers) {
 void ClearRootLayers(RootLayers *layers) {
   layers->count = 0;
   layers->text_used = 0;
-  layers->holders_final = false;
-}
-
-void ForgetLayerHolders(RootLayers *layers) {
-  for (int i = 0; i < layers->count; ++i) {
-    layers->layers[i].holder_depth = 0;
-  }
+  layers->inner_count = 0;
+  layers->inner_text_used = 0;
 }
 
 void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
-  if (layers->holders_final || overlay.fs_type != "overlay") {
+  if (overlay.fs_type != "overlay") {
     return;
   }
+  const int first = layers->count;
   for (const std::string_view key : {"upperdir", "workdir", "lowerdir"}) {
     std::string_view value;
     if (FindKeyValue(overlay.super_options, ',', key, &value)) {
       KeepLayersOf(value, layers);
     }
   }
+  for (int i = 0; i < layers->inner_count && layers->count > first; ++i) {
+    const InnerMount &inner = layers->inner[i];
+    NoteLayerHolder(std::string_view(layers->inner_text + inner.start, inner.length), inner.major,
+                    inner.minor, first, layers);
+  }
 }
 
 void NoteLayerHolders(const MountEntry &mount, RootLayers *layers) {
-  if (layers->holders_final || mount.mount_point == "/") {
+  NoteLayerHolder(mount.mount_point, mount.major, mount.minor, 0, layers);
+}
+
+void NoteLayerHolder(std::string_view mount_point, unsigned major, unsigned minor, int first,
+                     RootLayers *layers) {
+  if (mount_point.empty() || mount_point == "/") {
     return;
   }
-  const auto depth = static_cast<std::uint32_t>(mount.mount_point.size() + 1);
-  for (int i = 0; i < layers->count; ++i) {
+  const auto depth = static_cast<std::uint32_t>(mount_point.size() + 1);
+  for (int i = first; i < layers->count; ++i) {
     RootLayer &layer = layers->layers[i];
-    if (depth > layer.holder_depth && FolderHolds(mount.mount_point, LayerPath(*layers, layer))) {
+    if (depth > layer.holder_depth && FolderHolds(mount_point, LayerPath(*layers, layer))) {
       layer.holder_depth = depth;
-      layer.holder_major = mount.major;
-      layer.holder_minor = mount.minor;
+      layer.holder_major = major;
+      layer.holder_minor = minor;
     }
   }
+}
+
+void KeepInnerMount(std::string_view mount_point, unsigned major, unsigned minor,
+                    RootLayers *layers) {
+  if (layers->inner_count == kInnerMountCapacity ||
+      mount_point.size() > sizeof layers->inner_text - layers->inner_text_used) {
+    return;
+  }
+  std::memcpy(layers->inner_text + layers->inner_text_used, mount_point.data(), mount_point.size());
+  layers->inner[layers->inner_count++] =
+      InnerMount{static_cast<std::uint32_t>(layers->inner_text_used),
+                 static_cast<std::uint32_t>(mount_point.size()), major, minor};
+  layers->inner_text_used += mount_point.size();
 }
 
 bool HoldsLayerSoFar(const RootLayers &layers, const Volume &volume) {

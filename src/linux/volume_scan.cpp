@@ -78,13 +78,32 @@ bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeSc
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
-// Keeps the layers of an overlay that is C:'s own, noting whether mounts listed before it
-// were left unnoted as their holders.
-void KeepLayersOfLine(const MountEntry &overlay, bool mounts_before, VolumeScan *scan) {
+// The other volume whose mount point is the deepest folder that holds point and is not it, or
+// kNoVolume.
+int OtherAround(const VolumeScan &scan, std::string_view point) {
+  int found = kNoVolume;
+  std::size_t found_length = 0;
+  for (int i = 0; i < scan.other_count; ++i) {
+    const std::string_view folder = KeptMountPoint(scan, i);
+    if (folder.size() > found_length && folder.size() < point.size() &&
+        FolderHolds(folder, point)) {
+      found = i;
+      found_length = folder.size();
+    }
+  }
+  return found;
+}
+
+// Keeps the layers of an overlay that is C:'s own, and notes the volumes kept so far, listed
+// before the layers were known, as their holders: the table is read once, and a volume the
+// scan has not kept takes no letter whatever it holds.
+void KeepLayersOfLine(const MountEntry &overlay, VolumeScan *scan) {
   const int before = scan->root_layers.count;
   KeepSystemLayers(overlay, &scan->root_layers);
-  if (scan->root_layers.count > before && mounts_before) {
-    scan->holders_need_whole_table = true;
+  for (int i = 0; i < scan->other_count && scan->root_layers.count > before; ++i) {
+    const Volume &volume = scan->others[i].volume;
+    NoteLayerHolder(KeptMountPoint(*scan, i), volume.major, volume.minor, before,
+                    &scan->root_layers);
   }
 }
 
@@ -98,10 +117,6 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
-  const bool mounts_before = scan->mounts_seen;
-  if (!mounts_before && point != "/") {
-    scan->mounts_seen = true;
-  }
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
@@ -119,6 +134,17 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     scan->family = family;
     scan->family_markers_seen = markers;
   }
+  // A mount inside a kept volume's folder may hold a layer known later.
+  const int around = point != "/" ? OtherAround(*scan, point) : kNoVolume;
+  if (around >= 0) {
+    if (!ReadMountNumbers(line, mount)) {
+      return MountRole::kNone;
+    }
+    const Volume &outer = scan->others[around].volume;
+    if (mount->major != outer.major || mount->minor != outer.minor) {
+      KeepInnerMount(point, mount->major, mount->minor, &scan->root_layers);
+    }
+  }
   // On a busy table most lines come once every letter is taken, or lie at the system's
   // locations, and their heads say so: the rest of the line is not read.
   if (point != "/" && ScanIsFullFor(line, *mount, *scan) && !IsRootPartLocation(point)) {
@@ -131,7 +157,7 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // An overlay at a system location is the system's, and so is what holds its layers.
   if (place == Place::kSystem && point != "/" && IsOverlayLine(line, *mount)) {
     if (ReadMountNumbers(line, mount) && ParseMountTail(line, mount)) {
-      KeepLayersOfLine(*mount, mounts_before, scan);
+      KeepLayersOfLine(*mount, scan);
     }
     return MountRole::kNone;
   }
@@ -156,6 +182,15 @@ void RemoveOther(VolumeScan *scan, int index) {
     scan->others[i - 1] = scan->others[i];
   }
   --scan->other_count;
+}
+
+// How many of the others hold no root layer so far.
+int OthersHoldingNoLayerSoFar(const VolumeScan &scan) {
+  int count = 0;
+  for (int i = 0; i < scan.other_count; ++i) {
+    count += !HoldsLayerSoFar(scan.root_layers, scan.others[i].volume);
+  }
+  return count;
 }
 
 // Whether one of the others holds a root layer so far; kNoVolume for none.
@@ -216,7 +251,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->root.volume = volume;
       ForgetIdentity(scan, scan->root.identity);
       KeepIdentity(mount, &scan->identities, &scan->root.identity);
-      KeepLayersOfLine(mount, scan->mounts_seen, scan);
+      KeepLayersOfLine(mount, scan);
       NoteKept(mount, volume, true, *scan);
       return;
     case MountRole::kRootPart:
@@ -263,14 +298,14 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   }
   // With no room left, a volume that holds a root layer (C:'s, as far as the table has shown)
   // makes room for a later one, so that an overlay of any number of layers leaves the other
-  // volumes their letters.
+  // volumes their letters; but the last kRootLayerVolumeRoom such volumes stay, and no later
+  // volume is kept once the others fill the rest of the room, so that a holder so far that
+  // a deeper mount listed later relieves of its layers takes its letter in table order.
   if (scan->other_count == kOtherCapacity && !HoldsLayerSoFar(scan->root_layers, volume)) {
-    const int holder = OtherHoldingLayerSoFar(*scan);
-    if (holder >= 0) {
-      RemoveOther(scan, holder);
-      // A deeper mount listed later may yet hold its layers, and leave it a letter.
-      scan->holders_need_whole_table = !scan->root_layers.holders_final;
+    if (OthersHoldingNoLayerSoFar(*scan) >= kOtherCapacity - kRootLayerVolumeRoom) {
+      return;
     }
+    RemoveOther(scan, OtherHoldingLayerSoFar(*scan));
   }
   if (scan->other_count < kOtherCapacity) {
     KeptVolume &other = scan->others[scan->other_count++];
@@ -301,17 +336,10 @@ void ScanTableLine(const MountLine &line, void *context) {
   ScanLineInto(line, &table->mount, table->scan);
 }
 
-// Notes one line's mount as a holder of the layers, as the scan does.
-void NoteHoldersOfLine(const MountLine &line, void *context) {
-  auto *table = static_cast<TableScan *>(context);
-  MountEntry &mount = table->mount;
-  if (ParseMountHead(line, &mount) && ReadMountNumbers(line, &mount)) {
-    NoteLayerHolders(mount, &table->scan->root_layers);
-  }
-}
+}  // namespace
 
-// Makes the scan start over, keeping the drives' listing and the layers.
-void RestartScan(VolumeScan *scan) {
+void StartScan(VolumeScan *scan) {
+  scan->drives.optical_count = scan->drives.floppy_count = 0;
   scan->has_root = false;
   scan->root.identity = kNoIdentity;
   scan->identities.used = 0;
@@ -319,16 +347,8 @@ void RestartScan(VolumeScan *scan) {
   scan->family_markers_seen = 0;
   scan->location_hint = LocationHint{};
   scan->root_part_count = scan->floppy_count = 0;
-  scan->mounts_seen = scan->holders_need_whole_table = false;
-  scan->other_count = scan->automount_count = 0;
-}
-
-}  // namespace
-
-void StartScan(VolumeScan *scan) {
-  scan->drives.optical_count = scan->drives.floppy_count = 0;
   ClearRootLayers(&scan->root_layers);
-  RestartScan(scan);
+  scan->other_count = scan->automount_count = 0;
 }
 
 std::string_view KeptMountPoint(const VolumeScan &scan, int other) {
@@ -342,21 +362,5 @@ void ScanMountLine(const MountLine &line, VolumeScan *scan) {
 
 int ScanMountTable(int fd, VolumeScan *scan) {
   TableScan table{scan, MountEntry{}};
-  const int error = ForEachMountLine(fd, ScanTableLine, &table);
-  return error != 0 ? error : FinishScan(fd, scan);
-}
-
-int FinishScan(int fd, VolumeScan *scan) {
-  if (!scan->holders_need_whole_table || scan->root_layers.holders_final) {
-    return 0;
-  }
-  TableScan table{scan, MountEntry{}};
-  ForgetLayerHolders(&scan->root_layers);
-  int error = ForEachMountLine(fd, NoteHoldersOfLine, &table);
-  if (error == 0) {
-    scan->root_layers.holders_final = true;
-    RestartScan(scan);
-    error = ForEachMountLine(fd, ScanTableLine, &table);
-  }
-  return error;
+  return ForEachMountLine(fd, ScanTableLine, &table);
 }

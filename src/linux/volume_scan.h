@@ -53,12 +53,7 @@ struct VolumeScan {
   IdentifiedVolume root{};
   int root_part_count = 0;
   Volume root_parts[kRootPartCapacity];
-  RootLayers root_layers;    // the folders the root's overlay is made of, when it is one
-  bool mounts_seen = false;  // a line of a mount point other than "/" was scanned
-  // The layers' holders as noted line by line may not be the deepest: a mount was listed
-  // before the layers it may hold were known, or a holder so far gave up its room to a later
-  // volume and may yet turn out to hold none. FinishScan reads the table again.
-  bool holders_need_whole_table = false;
+  RootLayers root_layers;  // the folders the root's overlay is made of, when it is one
   int floppy_count = 0;
   Volume floppies[kFloppyLetterCount];
   int other_count = 0;
@@ -83,12 +78,6 @@ void StartScan(VolumeScan *scan);
 // mount is noted as a holder of the root's layers below it.
 void ScanMountLine(const MountLine &line, VolumeScan *scan);
 
-// Scans every line of the table open on fd, as ScanMountLine does, then finishes the scan.
+// Scans every line of the table open on fd, as ScanMountLine does: the table is read once.
 // Returns 0, or the negative error number of a read that failed.
 int ScanMountTable(int fd, VolumeScan *scan);
-
-// Finishes a scan of every line of the table open on fd: when the layers' holders need the
-// whole table, notes them over all of it, and scans it again with the holders final, so that
-// the letters do not depend on the order of its lines. Returns 0, or the negative error number
-// of a read that failed.
-int FinishScan(int fd, VolumeScan *scan);

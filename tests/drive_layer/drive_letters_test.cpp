@@ -1,5 +1,7 @@
 // Which mounts of a table become volumes, and the letters they get.
 #include "drive_letters.h"
+#include "entry_points.h"
+#include "fixture_system.h"
 
 #include "kind_name.h"
 #include "machinery_shape.h"
@@ -964,32 +966,48 @@ TEST(ScanMountLine, IdentitiesFillTheirPoolToItsLastByte) {
   }
 }
 
-// When the scan is full, the volume that holds a root layer makes room, and the volumes after
-// it move down with their mount points whole: a shorter one over a longer one reads as itself.
+// When the scan is full with more volumes holding root layers than their room, the first of
+// them makes room, and the volumes after it move down with their mount points whole: a shorter
+// one over a longer one reads as itself. With as many as their room, they stay, and the later
+// volume is not kept: the others fill the rest of the room.
 TEST(ScanMountLine, VolumesMovedDownKeepTheirOwnMountPoints) {
-  std::vector<std::string> table = {
-      Mount("0:30", "/", "/", "overlay", "rw,lowerdir=/layers/low,upperdir=/u/up,workdir=/u/w",
-            "overlay"),
-      Mount("8:1", "/", "/layers", "ext4"),  // holds the root's lower layer
-  };
-  std::vector<std::string> expected;
-  for (int i = 1; i < kOtherCapacity; ++i) {
-    const std::string point = "/m" + std::to_string(i);
-    table.push_back(Mount(("0:" + std::to_string(100 + i)).c_str(), "/", point.c_str(), "tmpfs"));
-    expected.push_back(point);
+  for (const int holder_count : {kRootLayerVolumeRoom, kRootLayerVolumeRoom + 1}) {
+    std::string lower;
+    std::vector<std::string> table;
+    std::vector<std::string> expected;
+    for (int i = 0; i < holder_count; ++i) {
+      const std::string point = "/layers" + std::to_string(i);
+      lower += (i == 0 ? "" : ":") + point + "/low";
+      table.push_back(
+          Mount(("8:" + std::to_string(16 * i + 1)).c_str(), "/", point.c_str(), "ext4"));
+      expected.push_back(point);
+    }
+    table.insert(
+        table.begin(),
+        Mount("0:30", "/", "/", "overlay",
+              ("rw,lowerdir=" + lower + ",upperdir=/u/up,workdir=/u/w").c_str(), "overlay"));
+    for (int i = holder_count; i < kOtherCapacity; ++i) {
+      const std::string point = "/m" + std::to_string(i);
+      table.push_back(Mount(("0:" + std::to_string(100 + i)).c_str(), "/", point.c_str(), "tmpfs"));
+      expected.push_back(point);
+    }
+    VolumeScan scan{};
+    ScanAll(table, &scan);
+    ASSERT_EQ(scan.other_count, kOtherCapacity);
+    ASSERT_EQ(std::string(KeptMountPoint(scan, 0)), "/layers0");
+    // One more volume: past their room, the first layer's holder leaves, and every other
+    // moves down one.
+    ScanAll({Mount("0:99", "/", "/late", "tmpfs")}, &scan);
+    if (holder_count > kRootLayerVolumeRoom) {
+      expected.erase(expected.begin());
+      expected.push_back("/late");
+    }
+    std::vector<std::string> kept;
+    for (int i = 0; i < scan.other_count; ++i) {
+      kept.emplace_back(KeptMountPoint(scan, i));
+    }
+    EXPECT_EQ(kept, expected) << holder_count << " holders";
   }
-  VolumeScan scan{};
-  ScanAll(table, &scan);
-  ASSERT_EQ(scan.other_count, kOtherCapacity);
-  ASSERT_EQ(std::string(KeptMountPoint(scan, 0)), "/layers");
-  // One more volume: the layer's holder leaves, and every other moves down one.
-  ScanAll({Mount("0:99", "/", "/late", "tmpfs")}, &scan);
-  expected.push_back("/late");
-  std::vector<std::string> kept;
-  for (int i = 0; i < scan.other_count; ++i) {
-    kept.emplace_back(KeptMountPoint(scan, i));
-  }
-  EXPECT_EQ(kept, expected);
 }
 
 // A desktop whose disks sit where the families' rows would make them the system's: on Android
@@ -1065,8 +1083,16 @@ TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
   }
 }
 
-// The letters of a table as the program scans it: read from a file by ScanMountTable, which
-// reads the table again when the layers' holders need it.
+// How the drive system read the table: the passes over it (each starts at a seek to its
+// start) and the bytes read in all.
+struct TableReads {
+  int passes;
+  std::size_t bytes;
+};
+TableReads table_reads;
+
+// The letters of a table as the program scans it: read from a file by ScanMountTable through
+// a drive system that counts the reads into table_reads.
 std::string LettersOfFile(const std::vector<std::string> &table) {
   char path[] = "/tmp/drive-letters-test-XXXXXX";
   const int fd = mkstemp(path);
@@ -1076,11 +1102,27 @@ std::string LettersOfFile(const std::vector<std::string> &table) {
     text += line + "\n";
   }
   EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  DriveSystem counting = FixtureSystem("/nonexistent/mountinfo", "/nonexistent/sys");
+  counting.read = [](int file, void *buffer, std::size_t size) {
+    const ssize_t got = read(file, buffer, size);
+    table_reads.bytes += got > 0 ? static_cast<std::size_t>(got) : 0;
+    return got;
+  };
+  counting.lseek = [](int file, off_t offset, int whence) {
+    ++table_reads.passes;
+    return lseek(file, offset, whence);
+  };
+  table_reads = TableReads{0, 0};
+  UseDriveSystem(&counting);
   static VolumeScan scan;
   StartScan(&scan);
   EXPECT_EQ(ScanMountTable(fd, &scan), 0);
+  UseDriveSystem(nullptr);
   close(fd);
   unlink(path);
+  // The table is read once, whatever the order of its lines.
+  EXPECT_EQ(table_reads.passes, 1);
+  EXPECT_EQ(table_reads.bytes, text.size());
   return LettersText(scan);
 }
 
@@ -1171,6 +1213,60 @@ TEST(ScanMountTable, AHolderThatGaveUpItsRoomGetsItBack) {
     table.insert(table.end(), filler.begin(), filler.end());
     table.insert(table.end(), order.after_filler.begin(), order.after_filler.end());
     EXPECT_EQ(LettersOfFile(table), expected) << order.name;
+  }
+}
+
+// The table is read once, however its lines leave the layers' holders unknown until its end:
+// a root listed last whose layer a disk listed first holds so far, and a deeper one listed
+// after every letter is taken; each tells its letters from the one read.
+TEST(ScanMountTable, ReadsATableWhoseHoldersAreKnownOnlyAtItsEndOnce) {
+  std::vector<std::string> table = {Mount("8:1", "/", "/srv", "ext4")};
+  const std::vector<std::string> filler = WithMemoryMounts({}, kOtherCapacity);
+  table.insert(table.end(), filler.begin(), filler.end());
+  table.push_back(Mount("8:17", "/", "/srv/x", "ext4"));
+  table.push_back(Mount("0:30", "/", "/", "overlay",
+                        "rw,lowerdir=/srv/x/lower,upperdir=/srv/x/up,workdir=/srv/x/work",
+                        "overlay"));
+  std::size_t size = 0;
+  for (const std::string &line : table) {
+    size += line.size() + 1;
+  }
+  std::string expected = "C 0:30 local, D 8:1 unknown";
+  for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
+    expected += ", " + std::string(1, static_cast<char>('E' + i)) +
+                " 0:" + std::to_string(100 + i) + " memory";
+  }
+  EXPECT_EQ(LettersOfFile(table), expected);
+  EXPECT_EQ(table_reads.passes, 1);
+  EXPECT_EQ(table_reads.bytes, size);
+}
+
+// A mount inside a kept volume's folder, listed once every letter is taken and before the
+// layer it holds is known, leaves the volume its letter while the inner mounts' room holds
+// it: as the room's last, not past it.
+TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
+  for (const int others_inside : {kInnerMountCapacity - 1, kInnerMountCapacity}) {
+    std::vector<std::string> table =
+        WithMemoryMounts({Mount("8:1", "/", "/srv", "ext4")}, kOtherCapacity);
+    for (int i = 0; i < others_inside; ++i) {
+      table.push_back(Mount(("0:" + std::to_string(300 + i)).c_str(), "/",
+                            ("/srv/in" + std::to_string(i)).c_str(), "tmpfs"));
+    }
+    table.push_back(Mount("8:17", "/", "/srv/x", "ext4"));
+    table.push_back(Mount("0:30", "/", "/", "overlay",
+                          "rw,lowerdir=/srv/x/lower,upperdir=/srv/x/up,workdir=/srv/x/work",
+                          "overlay"));
+    std::string expected = "C 0:30 local";
+    if (others_inside < kInnerMountCapacity) {
+      expected += ", D 8:1 unknown";
+      for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
+        expected += ", " + std::string(1, static_cast<char>('E' + i)) +
+                    " 0:" + std::to_string(100 + i) + " memory";
+      }
+    } else {
+      expected += LettersDToZ(100);  // the disk at /srv is charged with the layer
+    }
+    EXPECT_EQ(LettersOfFile(table), expected) << others_inside << " mounts inside first";
   }
 }
 

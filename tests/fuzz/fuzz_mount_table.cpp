@@ -188,13 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   Check(cut_lines == LinesLongerThan(plan.table, plan.size, buffer_size));
-  // The scan is finished as ScanMountTable finishes it, reading the table again with the
-  // program's own buffer, when that buffer cuts no line the smaller one kept whole.
-  const bool uncut = LongestLine(plan.table, plan.size) + 1 < buffer_size;
-  if (uncut && FinishScan(3, &scan) != 0) {
-    Check(plan.failing != 0);
-    return 0;
-  }
   static DriveLetters letters;
   LettersOfScan(scan, &letters);
   Check((letters.mask >> kDriveLetterCount) == 0);
@@ -208,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   // The program scans through ScanMountTable, which parses every line into one entry: it gives
   // the letters a new entry for each line gives, when no line was cut by the smaller buffer.
-  if (uncut) {
+  if (LongestLine(plan.table, plan.size) + 1 < buffer_size) {
     static VolumeScan whole;
     StartScan(&whole);
     if (ScanMountTable(3, &whole) != 0) {
