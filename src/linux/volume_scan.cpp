@@ -134,8 +134,11 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     scan->family = family;
     scan->family_markers_seen = markers;
   }
-  // A mount inside a kept volume's folder may hold a layer known later.
-  const int around = point != "/" ? OtherAround(*scan, point) : kNoVolume;
+  // A mount inside a kept volume's folder may hold a layer known later. Once the inner mounts'
+  // room is full no more are kept, so the search for the folder around is not made: on a table
+  // of thousands of mounts in one volume's folders it would compare each with every volume.
+  const bool inner_room = scan->root_layers.inner_count < kInnerMountCapacity;
+  const int around = inner_room && point != "/" ? OtherAround(*scan, point) : kNoVolume;
   if (around >= 0) {
     if (!ReadMountNumbers(line, mount)) {
       return MountRole::kNone;
