@@ -44,25 +44,10 @@ void Keep(const MountEntry &mount, const Volume &volume, KeptPlace *place) {
   KeepField(mount.fs_type, place->fs_type);
 }
 
-bool IsDriveOf(const DriveDevice *drives, int count, const Volume &volume) {
-  for (int i = 0; i < count; ++i) {
-    if (drives[i].major == volume.major && drives[i].minor == volume.minor) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Whether the scan still keeps the volume: as another volume, a floppy, or a drive's medium.
 bool ScanKeeps(const VolumeScan &scan, const Volume &volume) {
-  for (int i = 0; i < scan.other_count; ++i) {
-    if (SameFilesystem(scan.others[i].volume, volume)) {
-      return true;
-    }
-  }
-  return IndexOfFilesystem(scan.floppies, scan.floppy_count, volume) >= 0 ||
-         IsDriveOf(scan.drives.optical, scan.drives.optical_count, volume) ||
-         IsDriveOf(scan.drives.floppy, scan.drives.floppy_count, volume);
+  return IsKept(scan, volume) || IndexOfFilesystem(scan.floppies, scan.floppy_count, volume) >= 0 ||
+         IsMediaDrive(scan.drives, volume);
 }
 
 MountPlace PlaceOf(const KeptPlace &place) {

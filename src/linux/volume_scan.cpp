@@ -32,20 +32,6 @@ bool IsDrive(const DriveDevice &drive, const Volume &volume) {
   return drive.major == volume.major && drive.minor == volume.minor;
 }
 
-bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
-  for (int i = 0; i < drives.optical_count; ++i) {
-    if (IsDrive(drives.optical[i], volume)) {
-      return true;
-    }
-  }
-  for (int i = 0; i < drives.floppy_count; ++i) {
-    if (IsDrive(drives.floppy[i], volume)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The other volume that is the automount point a mount is mounted over: its parent, at the
 // same mount point. A mount inside the automount's folder (another direct automount, say) is
 // not over it. A mount point too long to have been kept is taken to be the same.
@@ -225,16 +211,6 @@ bool MayTakeANewLetter(const VolumeScan &scan, const Volume &volume) {
   return false;
 }
 
-// Whether the volume's filesystem is one of the others already.
-bool IsKept(const VolumeScan &scan, const Volume &volume) {
-  for (int i = 0; i < scan.other_count; ++i) {
-    if (SameFilesystem(scan.others[i].volume, volume)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void NoteKept(const MountEntry &mount, const Volume &volume, bool is_root, const VolumeScan &scan) {
   if (scan.kept_mount_observer != nullptr) {
     scan.kept_mount_observer(mount, volume, is_root, scan, scan.kept_mount_context);
@@ -340,6 +316,29 @@ void ScanTableLine(const MountLine &line, void *context) {
 }
 
 }  // namespace
+
+bool IsMediaDrive(const MediaDrives &drives, const Volume &volume) {
+  for (int i = 0; i < drives.optical_count; ++i) {
+    if (IsDrive(drives.optical[i], volume)) {
+      return true;
+    }
+  }
+  for (int i = 0; i < drives.floppy_count; ++i) {
+    if (IsDrive(drives.floppy[i], volume)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsKept(const VolumeScan &scan, const Volume &volume) {
+  for (int i = 0; i < scan.other_count; ++i) {
+    if (SameFilesystem(scan.others[i].volume, volume)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 void StartScan(VolumeScan *scan) {
   scan->drives.optical_count = scan->drives.floppy_count = 0;

@@ -69,6 +69,11 @@ struct VolumeScan {
 // The mount point the scan's other volume keeps: empty when it is not kept.
 std::string_view KeptMountPoint(const VolumeScan &scan, int other);
 
+// Whether the volume is one of the optical or floppy drives the scan's listing holds.
+bool IsMediaDrive(const MediaDrives &drives, const Volume &volume);
+// Whether the volume's filesystem is one of the scan's other volumes already.
+bool IsKept(const VolumeScan &scan, const Volume &volume);
+
 // Makes scan a new, empty one: its counts, and what the drives' listing fills in.
 void StartScan(VolumeScan *scan);
 
