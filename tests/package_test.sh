@@ -243,12 +243,15 @@ check_library_users() {
   # shellcheck disable=SC2086
   check_runs "$name: a C program linked with the static archive and the C library alone" \
     cc -o "$out/with-archive" "$here/library_user.c" $includes "$library_dir/libdrive-report.a"
+  # The source sits beside the project's own CMakeLists.txt, named relative to it, so that
+  # no path of the checkout (which may hold spaces or semicolons) is written into CMake's text.
   mkdir -p "$out/cmake"
+  cp "$here/library_user.c" "$out/cmake/"
   printf '%s\n' "cmake_minimum_required(VERSION 3.25)" "project(library_user C)" \
     "find_package(DriveReport 1.0 CONFIG REQUIRED)" \
-    "add_executable(with-cmake-shared $here/library_user.c)" \
+    "add_executable(with-cmake-shared library_user.c)" \
     "target_link_libraries(with-cmake-shared PRIVATE DriveReport::drive-report)" \
-    "add_executable(with-cmake-static $here/library_user.c)" \
+    "add_executable(with-cmake-static library_user.c)" \
     "target_link_libraries(with-cmake-static PRIVATE DriveReport::drive-report-static)" \
     >"$out/cmake/CMakeLists.txt"
   check_runs "$name: C programs built with find_package(DriveReport 1.0 CONFIG)" bash -c \
