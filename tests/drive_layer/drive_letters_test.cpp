@@ -610,6 +610,9 @@ TEST(ParseMountRole, SystemLocationsTakeNoLetter) {
       {"/tmp/.X11-unixes", true},
       {"/.modloop", false},
       {"/.modloops", true},
+      {"/tmp/SynologyAuthService", false},
+      {"/tmp/SynologyAuthService/cache", false},
+      {"/tmp/SynologyAuthServices", true},
       {"/gnu", true},
       {"/mnt/tank", true},
   };
@@ -741,6 +744,7 @@ TEST(HasMachineryShape, FindsRuntimesWhereverTheirStateLives) {
       {"/data/containerd/io.containerd.runtime.v1.linux/moby/" + id + "/rootfs", true},
       {"/data/containerd/io.containerd.grpc.v1.cri/sandboxes/" + id + "/shm", true},
       {"/data/kubelet/pods/0c2d4e6f-8a1b-4c3d-9e5f-a7b9c1d3e5f7/volumes/x~secret/token", true},
+      {"/tmp/secrets/kubernetes.io/serviceaccount", true},
       // Look-alikes: a short or non-hex name, a folder missing, another name at the end.
       {"/srv/docker/overlay2/" + short_id + "/merged", false},
       {"/srv/overlay2/site/merged", false},
@@ -752,6 +756,9 @@ TEST(HasMachineryShape, FindsRuntimesWhereverTheirStateLives) {
       {"/data/io.containerd.runtime.v2.task/k8s.io/rootfs", false},
       {"/srv/containers/" + id + "/mounts", false},
       {"/srv/containers/" + id.substr(0, 31) + "/mounts/shm", false},
+      {"/tmp/secrets/kubernetes.io", false},
+      {"/tmp/secrets/kubernetes.io/serviceaccounts", false},
+      {"/tmp/secrets/kubernetes.io.bak/serviceaccount", false},
       {"/", false},
       {"", false},
   };

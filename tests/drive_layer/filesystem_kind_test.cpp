@@ -127,10 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
 // Kernel interfaces and views of other filesystems' folders are no drives wherever they are
 // mounted, and whole.
 TEST(FsKindOf, KernelInterfacesTakeNoLetter) {
-  for (const char *type :
-       {"proc",     "sysfs",   "cgroup",   "cgroup2",     "devpts",     "devtmpfs",    "securityfs",
-        "debugfs",  "tracefs", "bpf",      "mqueue",      "hugetlbfs",  "binfmt_misc", "pstore",
-        "configfs", "fusectl", "efivarfs", "fuse.bindfs", "fuse.lxcfs", "fuse.portal"}) {
+  for (const char *type : {"proc",           "sysfs",
+                           "cgroup",         "cgroup2",
+                           "devpts",         "devtmpfs",
+                           "securityfs",     "debugfs",
+                           "tracefs",        "bpf",
+                           "mqueue",         "hugetlbfs",
+                           "binfmt_misc",    "pstore",
+                           "configfs",       "fusectl",
+                           "efivarfs",       "fuse.bindfs",
+                           "fuse.lxcfs",     "fuse.portal",
+                           "fuse.dislocker", "fuse.dislocker-fuse"}) {
     std::string line = std::string("40 1 0:90 / /mnt/x rw - ") + type + " none rw";
     EXPECT_EQ(RoleOfLine(line), MountRole::kNone) << type;
   }

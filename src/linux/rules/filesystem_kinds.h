@@ -51,6 +51,10 @@ inline constexpr NamedKind kNamedKinds[] = {
     {"fuse.cvmfs2", FsKind::kNetwork},  // CernVM-FS, as HPC and grid sites deliver software
     {"fuse.davfs", FsKind::kNetwork},
     {"fuse.davfs2", FsKind::kNetwork},
+    // A folder holding one file, a BitLocker volume's decrypted image, which is then mounted
+    // from a loop device: that mount is the drive.
+    {"fuse.dislocker", FsKind::kPseudo},
+    {"fuse.dislocker-fuse", FsKind::kPseudo},
     // A notebook runtime's mount of its user's Google Drive (Colab).
     {"fuse.drive", FsKind::kNetwork},
     {"fuse.encfs", FsKind::kLocal},  // an encrypted folder

@@ -97,8 +97,10 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/tmp/.XIM-unix", Reach::kTree, Place::kSystem},
     {"/tmp/.font-unix", Reach::kTree, Place::kSystem},
     {"/tmp/.mount_", Reach::kPrefix, Place::kSystem},  // running AppImages
-    {"/usr", Reach::kTree, Place::kSystem},            // also WSL's own files in /usr/lib/wsl
-    {"/var", Reach::kFolder, Place::kSystem},          // the system's own state folders themselves
+    // A Synology NAS's sign-in service's state, an image it mounts from a loop device.
+    {"/tmp/SynologyAuthService", Reach::kTree, Place::kSystem},
+    {"/usr", Reach::kTree, Place::kSystem},    // also WSL's own files in /usr/lib/wsl
+    {"/var", Reach::kFolder, Place::kSystem},  // the system's own state folders themselves
     {"/var/cache", Reach::kFolder, Place::kSystem},
     {"/var/lib/cloud", Reach::kTree, Place::kSystem},  // cloud-init's working folder
     {"/var/lib/containerd", Reach::kTree, Place::kSystem},

@@ -25,4 +25,7 @@ inline constexpr MachineryShape kMachineryShapes[] = {
     {{"containers", kLayerId, "mounts", "shm"}},                    // Docker's container shm
     {{"overlay-containers", kLayerId, "userdata", "shm"}},          // Podman's and CRI-O's
     {{"io.containerd.grpc.v1.cri", "sandboxes", kAnyName, "shm"}},  // pods' sandbox shm
+    // A pod's service account token, inside the pod: /var/run/secrets/... on today's nodes,
+    // elsewhere (/tmp/secrets/...) on early ones.
+    {{"secrets", "kubernetes.io", "serviceaccount"}},
 };
