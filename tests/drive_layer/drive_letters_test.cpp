@@ -1019,13 +1019,15 @@ TEST(ScanMountLine, VolumesMovedDownKeepTheirOwnMountPoints) {
 
 // A desktop whose disks sit where the families' rows would make them the system's: on Android
 // /data, /mnt/data, /storage, /cache and /vendor, on Bottlerocket /local, on
-// Container-Optimized OS /mnt/disks, on Ubuntu Core /writable.
+// Container-Optimized OS /mnt/disks, on Ubuntu Core /writable, on Home Assistant OS
+// /mnt/overlay and /mnt/boot, on a QNAP /mnt/ext; each of a type no family marks there.
 std::vector<std::string> DesktopWithFamiliesFolders() {
-  return {Mount("254:0", "/", "/", "ext4"),       Mount("8:1", "/", "/data", "ext4"),
-          Mount("8:2", "/", "/mnt/data", "ext4"), Mount("8:3", "/", "/storage", "ext4"),
-          Mount("8:4", "/", "/cache", "ext4"),    Mount("8:5", "/", "/vendor", "ext4"),
-          Mount("8:6", "/", "/local", "xfs"),     Mount("8:7", "/", "/mnt/disks", "ext4"),
-          Mount("8:8", "/", "/writable", "ext4")};
+  return {Mount("254:0", "/", "/", "ext4"),        Mount("8:1", "/", "/data", "ext4"),
+          Mount("8:2", "/", "/mnt/data", "xfs"),   Mount("8:3", "/", "/storage", "ext4"),
+          Mount("8:4", "/", "/cache", "ext4"),     Mount("8:5", "/", "/vendor", "ext4"),
+          Mount("8:6", "/", "/local", "xfs"),      Mount("8:7", "/", "/mnt/disks", "ext4"),
+          Mount("8:8", "/", "/writable", "ext4"),  Mount("8:9", "/", "/mnt/overlay", "xfs"),
+          Mount("8:10", "/", "/mnt/boot", "ext4"), Mount("8:11", "/", "/mnt/ext", "xfs")};
 }
 
 // Any one marker of any family mounted alone on that desktop, listed after its disks, as a
@@ -1036,7 +1038,8 @@ TEST(ScanMountLine, ADesktopWithOneMarkKeepsEveryDrive) {
   const std::string desktop = LettersOf(DesktopWithFamiliesFolders());
   ASSERT_EQ(desktop,
             "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
-            "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown");
+            "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
+            "M 8:10 unknown, N 8:11 unknown");
   for (const FamilyMarker &marker : kFamilyMarkers) {
     std::string point(marker.mount_point);
     point += marker.reach == Reach::kChild ? "com.android.runtime" : "";
@@ -1073,6 +1076,13 @@ TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
       {Family::kUbuntuCore,
        "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
        "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown"},
+      {Family::kHomeAssistantOs,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:11 unknown"},
+      {Family::kQnapQts,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
+       "M 8:10 unknown"},
   };
   for (const auto &c : cases) {
     std::vector<std::string> table = DesktopWithFamiliesFolders();

@@ -19,12 +19,14 @@ struct MarkedMount {
   std::string fs_type;  // as the table writes it
 };
 
-// The family told after the last of the mounts, in table order.
+// The family the mounts tell, in table order: as a scan does, the first told is kept for the
+// lines after it, markers or not.
 Family FamilyAfter(const std::vector<MarkedMount> &mounts) {
   std::uint32_t seen = 0;
   Family family = Family::kEveryMachine;
   for (const MarkedMount &mount : mounts) {
-    family = FamilyToldBy(mount.mount_point, mount.fs_type, &seen);
+    const Family told = FamilyToldBy(mount.mount_point, mount.fs_type, &seen);
+    family = family != Family::kEveryMachine ? family : told;
   }
   return family;
 }
@@ -156,6 +158,8 @@ TEST(FamilyToldBy, CountsPerFamily) {
   EXPECT_EQ(Needed(Family::kBottlerocket), 2);
   EXPECT_EQ(Needed(Family::kContainerOptimizedOs), 2);
   EXPECT_EQ(Needed(Family::kUbuntuCore), 2);
+  EXPECT_EQ(Needed(Family::kHomeAssistantOs), 3);
+  EXPECT_EQ(Needed(Family::kQnapQts), 2);
 }
 
 struct FamilyCase {
@@ -218,6 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"/run/mnt/ubuntu-seed", "vfat"},
                     {"/run/mnt/data", "ext4"},
                     {"/run/mnt/ubuntu-boot", "ext4"}},
-                   Family::kUbuntuCore}));
+                   Family::kUbuntuCore},
+        FamilyCase{"HomeAssistantOs",
+                   {{"/", "squashfs"},
+                    {"/mnt/overlay", "ext4"},
+                    {"/etc/docker", "ext4"},
+                    {"/mnt/boot", "vfat"},
+                    {"/mnt/data", "ext4"}},
+                   Family::kHomeAssistantOs},
+        // A desktop with disks at two of its folders, of its types, is not.
+        FamilyCase{"DesktopWithOverlayAndDataDisksIsNot",
+                   {{"/", "ext4"}, {"/mnt/data", "ext4"}, {"/mnt/overlay", "ext4"}},
+                   Family::kEveryMachine},
+        FamilyCase{"QnapTs439",
+                   {{"/", "ext2"},
+                    {"/tmp", "tmpfs"},
+                    {"/mnt/ext", "ext3"},
+                    {"/mnt/HDA_ROOT", "ext3"},
+                    {"/share/MD0_DATA", "ext4"}},
+                   Family::kQnapQts},
+        FamilyCase{"QnapTs453b",
+                   {{"/mnt/boot_config", "ext2"},
+                    {"/mnt/HDA_ROOT", "ext3"},
+                    {"/share/CACHEDEV1_DATA", "ext4"}},
+                   Family::kQnapQts}));
 
 }  // namespace

@@ -21,6 +21,8 @@ struct LocationRule {
 // walking back from where the mount point would sort. The longest match decides, among the
 // rows for every machine and those of the machine's family.
 inline constexpr LocationRule kLocationRules[] = {
+    // The PHP accelerator's cache of a QNAP's web server.
+    {"/.eaccelerator.tmp", Reach::kTree, Place::kSystem, Family::kQnapQts},
     {"/.modloop", Reach::kTree, Place::kSystem},  // Alpine's kernel modules image in diskless mode
     {"/aarch64-bottlerocket-linux-gnu", Reach::kTree, Place::kSystem},  // Bottlerocket's sysroot
     {"/acct", Reach::kTree, Place::kSystem, Family::kAndroid},
@@ -54,10 +56,20 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/local", Reach::kTree, Place::kSystem, Family::kBottlerocket},  // its data volume
     {"/metadata", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/mnt", Reach::kTree, Place::kSystem, Family::kAndroid},
-    {"/mnt/.ix-apps", Reach::kTree, Place::kSystem},    // TrueNAS' apps and their container runtime
+    {"/mnt/.ix-apps", Reach::kTree, Place::kSystem},  // TrueNAS' apps and their container runtime
+    // A QNAP's system: its configuration on every disk's first partition (a RAID 1), its
+    // extensions, the boot device's settings, and a tmpfs of its own.
+    {"/mnt/HDA_ROOT", Reach::kTree, Place::kSystem, Family::kQnapQts},
+    // Home Assistant OS' boot partition.
+    {"/mnt/boot", Reach::kTree, Place::kSystem, Family::kHomeAssistantOs},
+    {"/mnt/boot_config", Reach::kTree, Place::kSystem, Family::kQnapQts},
     {"/mnt/chromeos", Reach::kFolder, Place::kShares},  // the shares ChromeOS lends Linux
     {"/mnt/disks", Reach::kFolder, Place::kSystem, Family::kContainerOptimizedOs},
+    {"/mnt/ext", Reach::kTree, Place::kSystem, Family::kQnapQts},
     {"/mnt/media_rw/", Reach::kChild, Place::kBacking, Family::kAndroid},
+    // Home Assistant OS' settings partition, whose folders its binds show in /etc and /root.
+    {"/mnt/overlay", Reach::kTree, Place::kSystem, Family::kHomeAssistantOs},
+    {"/mnt/rf", Reach::kTree, Place::kSystem, Family::kQnapQts},
     {"/mnt/stateful_partition", Reach::kTree, Place::kSystem},  // Container-Optimized OS' state
     {"/mnt/wsl", Reach::kTree, Place::kSystem},   // WSL's shared state between distributions
     {"/mnt/wslg", Reach::kTree, Place::kSystem},  // WSL's graphics system
@@ -80,6 +92,8 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/run/media/", Reach::kPrefix, Place::kUsers},  // except the desktop's removable media
     {"/sbin", Reach::kTree, Place::kSystem},
     {"/second_stage_resources", Reach::kTree, Place::kSystem, Family::kAndroid},
+    // A QNAP's own tmpfs folders beside the external disks it shares.
+    {"/share/external/.", Reach::kPrefix, Place::kSystem, Family::kQnapQts},
     {"/snap", Reach::kTree, Place::kSystem},  // snap package images
     {"/storage", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/storage/", Reach::kChild, Place::kView, Family::kAndroid, "/mnt/media_rw/"},
@@ -174,6 +188,14 @@ inline constexpr FamilyMarker kFamilyMarkers[] = {
     {"/run/mnt/ubuntu-boot", Reach::kTree, {"ext4", "vfat"}, Family::kUbuntuCore},
     {"/run/mnt/ubuntu-save", Reach::kTree, {"ext4"}, Family::kUbuntuCore},
     {"/writable/system-data", Reach::kTree, {"ext4"}, Family::kUbuntuCore},
+    // Its boot, settings and data partitions, each mounted where the system's units put it.
+    {"/mnt/boot", Reach::kFolder, {"vfat"}, Family::kHomeAssistantOs},
+    {"/mnt/data", Reach::kFolder, {"ext4"}, Family::kHomeAssistantOs},
+    {"/mnt/overlay", Reach::kFolder, {"ext4"}, Family::kHomeAssistantOs},
+    // Its configuration's RAID, its extensions' partition and its boot device's settings.
+    {"/mnt/HDA_ROOT", Reach::kFolder, {"ext3", "ext4"}, Family::kQnapQts},
+    {"/mnt/ext", Reach::kFolder, {"ext3", "ext4"}, Family::kQnapQts},
+    {"/mnt/boot_config", Reach::kFolder, {"ext2"}, Family::kQnapQts},
 };
 
 // A child marker's path ends at its '/', so that the folder one below it is a whole name.
@@ -210,7 +232,9 @@ static_assert(RowsOfListedFamilies(), "a row's family must be listed in kFamilie
 // How many of a family's markers a table must show to be told, by family: more than one, so
 // that no single mount changes what every other line means. Each Android since 6 shows three
 // (its three runtime views, or /apex, a package and a third), and the container systems two.
-inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2};
+// Home Assistant OS shows its three partitions, of which a desktop may have two at the same
+// folders (a data disk and an "overlay" disk); a QNAP two of its system's three.
+inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2, 3, 2};
 
 // Every family but kEveryMachine is told by at least two markers and by no more than it has.
 constexpr bool MarkersToTellEachFamily() {

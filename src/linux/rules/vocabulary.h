@@ -28,6 +28,8 @@ enum class Family : unsigned char {
   kBottlerocket,
   kContainerOptimizedOs,
   kUbuntuCore,
+  kHomeAssistantOs,
+  kQnapQts,
 };
 
 // Every family, in the order of its value, with the name the documentation heads its table
@@ -43,6 +45,8 @@ inline constexpr ListedFamily kFamilies[] = {
     {Family::kBottlerocket, "Bottlerocket"},
     {Family::kContainerOptimizedOs, "Container-Optimized OS"},
     {Family::kUbuntuCore, "Ubuntu Core"},
+    {Family::kHomeAssistantOs, "Home Assistant OS"},
+    {Family::kQnapQts, "QNAP QTS"},
 };
 constexpr int kFamilyCount = static_cast<int>(std::size(kFamilies));
 
