@@ -356,6 +356,7 @@ bool PlaceMayTakeALetter(Place place) {
     case Place::kUnmatched:
     case Place::kUsers:
     case Place::kShares:
+    case Place::kState:
       break;
   }
   return true;

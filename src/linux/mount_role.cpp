@@ -38,6 +38,9 @@ MountRole RoleOfTail(const MountEntry &mount, Place place) {
   if (place == Place::kShares) {
     return kind == FsKind::kNetwork ? MountRole::kVolume : MountRole::kNone;
   }
+  if (place == Place::kState && kind == FsKind::kMemory) {
+    return MountRole::kNone;  // state kept in RAM (folder2ram, log2ram, a spooler's tmpfs)
+  }
   if (IsOneOf(mount.source, kBootRootSources) && kind != FsKind::kPseudo) {
     return MountRole::kRootPart;  // the kernel's boot root, moved aside by an image system
   }
@@ -63,6 +66,7 @@ MountRole RoleOfPlace(std::string_view mount_point, Place place) {
     case Place::kUnmatched:
     case Place::kUsers:
     case Place::kShares:
+    case Place::kState:
     case Place::kBacking:
     case Place::kView:
       break;

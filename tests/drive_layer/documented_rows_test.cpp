@@ -60,6 +60,8 @@ const char *PlaceName(Place place) {
       return "C:'s";
     case Place::kShares:
       return "shares";
+    case Place::kState:
+      return "state";
     case Place::kBacking:
       return "backing";
     case Place::kView:

@@ -499,7 +499,8 @@ INSTANTIATE_TEST_SUITE_P(Tables, VolumeScanTest, testing::ValuesIn(kScanCases),
                            return std::string(info.param.name);
                          });
 
-// Where a mount sits decides whether its filesystem is a user's drive or the system's own.
+// Where a mount sits decides whether its filesystem is a user's drive or the system's own: here
+// a disk's, which no kind of filesystem keeps from being a drive.
 TEST(ParseMountRole, SystemLocationsTakeNoLetter) {
   const struct {
     const char *mount_point;
@@ -617,8 +618,42 @@ TEST(ParseMountRole, SystemLocationsTakeNoLetter) {
       {"/mnt/tank", true},
   };
   for (const auto &c : cases) {
-    std::string line = Mount("0:90", "/", c.mount_point, "tmpfs");
+    std::string line = Mount("8:17", "/", c.mount_point, "ext4");
     EXPECT_EQ(RoleOfLine(line) != MountRole::kNone, c.drive) << c.mount_point;
+  }
+}
+
+// Below the system's state folders a disk or a share is a drive (a database's disk), but RAM
+// is where the system keeps state (folder2ram, log2ram, a spooler's tmpfs): no RAM disk of a
+// user's. Elsewhere RAM is a drive as any filesystem is, and at the state folders themselves
+// nothing is.
+TEST(ParseMountRole, BelowTheStateFoldersRamIsNoDrive) {
+  const struct {
+    const char *mount_point;
+    bool disk_is_drive;
+    bool ram_is_drive;
+  } cases[] = {
+      {"/var/lib/mysql", true, false},   {"/var/lib/openmediavault/rrd", true, false},
+      {"/var/spool/cups", true, false},  {"/var/cache/samba", true, false},
+      {"/var/log/archive", true, false}, {"/var/tmp/image", true, false},
+      {"/var/www", true, false},         {"/var", false, false},
+      {"/var/log", false, false},        {"/var/lib/docker", false, false},
+      {"/varnish", true, true},          {"/srv/var/lib/x", true, true},
+      {"/mnt/ramdisk", true, true},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(RoleOfLine(Mount("8:17", "/", c.mount_point, "ext4")) != MountRole::kNone,
+              c.disk_is_drive)
+        << c.mount_point;
+    EXPECT_EQ(RoleOfLine(Mount("0:52", "/", c.mount_point, "nfs4", "rw", "server:/export")) !=
+                  MountRole::kNone,
+              c.disk_is_drive)
+        << c.mount_point;
+    for (const char *ram : {"tmpfs", "ramfs"}) {
+      EXPECT_EQ(RoleOfLine(Mount("0:90", "/", c.mount_point, ram)) != MountRole::kNone,
+                c.ram_is_drive)
+          << c.mount_point << " " << ram;
+    }
   }
 }
 
@@ -1020,14 +1055,17 @@ TEST(ScanMountLine, VolumesMovedDownKeepTheirOwnMountPoints) {
 // A desktop whose disks sit where the families' rows would make them the system's: on Android
 // /data, /mnt/data, /storage, /cache and /vendor, on Bottlerocket /local, on
 // Container-Optimized OS /mnt/disks, on Ubuntu Core /writable, on Home Assistant OS
-// /mnt/overlay and /mnt/boot, on a QNAP /mnt/ext; each of a type no family marks there.
+// /mnt/overlay and /mnt/boot, on a QNAP /mnt/ext, on LibreELEC /flash, on Volumio /imgpart
+// and /static; each of a type no family marks there.
 std::vector<std::string> DesktopWithFamiliesFolders() {
   return {Mount("254:0", "/", "/", "ext4"),        Mount("8:1", "/", "/data", "ext4"),
-          Mount("8:2", "/", "/mnt/data", "xfs"),   Mount("8:3", "/", "/storage", "ext4"),
+          Mount("8:2", "/", "/mnt/data", "xfs"),   Mount("8:3", "/", "/storage", "xfs"),
           Mount("8:4", "/", "/cache", "ext4"),     Mount("8:5", "/", "/vendor", "ext4"),
           Mount("8:6", "/", "/local", "xfs"),      Mount("8:7", "/", "/mnt/disks", "ext4"),
           Mount("8:8", "/", "/writable", "ext4"),  Mount("8:9", "/", "/mnt/overlay", "xfs"),
-          Mount("8:10", "/", "/mnt/boot", "ext4"), Mount("8:11", "/", "/mnt/ext", "xfs")};
+          Mount("8:10", "/", "/mnt/boot", "ext4"), Mount("8:11", "/", "/mnt/ext", "xfs"),
+          Mount("8:12", "/", "/flash", "xfs"),     Mount("8:13", "/", "/imgpart", "xfs"),
+          Mount("8:14", "/", "/static", "xfs")};
 }
 
 // Any one marker of any family mounted alone on that desktop, listed after its disks, as a
@@ -1039,7 +1077,7 @@ TEST(ScanMountLine, ADesktopWithOneMarkKeepsEveryDrive) {
   ASSERT_EQ(desktop,
             "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
             "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
-            "M 8:10 unknown, N 8:11 unknown");
+            "M 8:10 unknown, N 8:11 unknown, O 8:12 unknown, P 8:13 unknown, Q 8:14 unknown");
   for (const FamilyMarker &marker : kFamilyMarkers) {
     std::string point(marker.mount_point);
     point += marker.reach == Reach::kChild ? "com.android.runtime" : "";
@@ -1083,6 +1121,14 @@ TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
        "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
        "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
        "M 8:10 unknown"},
+      {Family::kLibreElec,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
+       "M 8:10 unknown, N 8:11 unknown, O 8:13 unknown, P 8:14 unknown"},
+      {Family::kVolumio,
+       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
+       "M 8:10 unknown, N 8:11 unknown, O 8:12 unknown"},
   };
   for (const auto &c : cases) {
     std::vector<std::string> table = DesktopWithFamiliesFolders();

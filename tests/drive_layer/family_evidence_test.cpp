@@ -160,6 +160,8 @@ TEST(FamilyToldBy, CountsPerFamily) {
   EXPECT_EQ(Needed(Family::kUbuntuCore), 2);
   EXPECT_EQ(Needed(Family::kHomeAssistantOs), 3);
   EXPECT_EQ(Needed(Family::kQnapQts), 2);
+  EXPECT_EQ(Needed(Family::kLibreElec), 2);
+  EXPECT_EQ(Needed(Family::kVolumio), 2);
 }
 
 struct FamilyCase {
@@ -245,6 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"/mnt/boot_config", "ext2"},
                     {"/mnt/HDA_ROOT", "ext3"},
                     {"/share/CACHEDEV1_DATA", "ext4"}},
-                   Family::kQnapQts}));
+                   Family::kQnapQts},
+        FamilyCase{"LakkaFromUsb",
+                   {{"/flash", "vfat"}, {"/storage", "ext4"}, {"/", "squashfs"}},
+                   Family::kLibreElec},
+        // Android's /storage is a tmpfs.
+        FamilyCase{"AndroidStorageIsNot",
+                   {{"/flash", "vfat"}, {"/storage", "tmpfs"}},
+                   Family::kEveryMachine},
+        FamilyCase{"Volumio4",
+                   {{"/imgpart", "ext4"}, {"/static", "squashfs"}, {"/", "overlay"}},
+                   Family::kVolumio}));
 
 }  // namespace

@@ -10,6 +10,7 @@
 // The filesystems a hypervisor gives its guests to see the host's folders: on a Windows guest
 // they are mapped network drives. 9p and virtiofs are network rows of the kinds table.
 inline constexpr std::string_view kHostShareTypes[] = {
+    "fakeowner",         // Docker Desktop's view of the host's folders in its VM
     "fuse.prl_fsd",      // Parallels Tools on Apple silicon
     "fuse.vmhgfs-fuse",  // VMware's open-vm-tools
     "prl_fs",            // Parallels Tools' kernel module

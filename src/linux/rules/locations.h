@@ -24,6 +24,7 @@ inline constexpr LocationRule kLocationRules[] = {
     // The PHP accelerator's cache of a QNAP's web server.
     {"/.eaccelerator.tmp", Reach::kTree, Place::kSystem, Family::kQnapQts},
     {"/.modloop", Reach::kTree, Place::kSystem},  // Alpine's kernel modules image in diskless mode
+    {"/DietPi", Reach::kTree, Place::kSystem},    // DietPi's RAM copy of its own programs
     {"/aarch64-bottlerocket-linux-gnu", Reach::kTree, Place::kSystem},  // Bottlerocket's sysroot
     {"/acct", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/apex", Reach::kTree, Place::kSystem, Family::kAndroid},
@@ -46,14 +47,21 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/etc", Reach::kTree,
      Place::kSystem},  // configuration, and Proxmox's cluster files in /etc/pve
     {"/firmware", Reach::kTree, Place::kSystem, Family::kAndroid},
+    // LibreELEC's boot partition: its kernel and the system image "/" is looped from.
+    {"/flash", Reach::kTree, Place::kSystem, Family::kLibreElec},
     {"/gnu/store", Reach::kTree, Place::kSystem},  // Guix's package store
-    {"/lib", Reach::kTree, Place::kSystem},        // also live systems' images in /lib/live/mount
+    // Volumio's image partition, which holds its system image.
+    {"/imgpart", Reach::kTree, Place::kSystem, Family::kVolumio},
+    {"/lib", Reach::kTree, Place::kSystem},  // also live systems' images in /lib/live/mount
     {"/lib32", Reach::kTree, Place::kSystem},
     {"/lib64", Reach::kTree, Place::kSystem},
     {"/libx32", Reach::kTree, Place::kSystem},
     {"/linkerconfig", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/live", Reach::kTree, Place::kSystem},  // a live session's system image
     {"/local", Reach::kTree, Place::kSystem, Family::kBottlerocket},  // its data volume
+    // Armbian's boot partition on an SD card when its system is on another disk; /boot is a
+    // bind of it.
+    {"/media/mmcboot", Reach::kTree, Place::kSystem},
     {"/metadata", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/mnt", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/mnt/.ix-apps", Reach::kTree, Place::kSystem},  // TrueNAS' apps and their container runtime
@@ -95,6 +103,9 @@ inline constexpr LocationRule kLocationRules[] = {
     // A QNAP's own tmpfs folders beside the external disks it shares.
     {"/share/external/.", Reach::kPrefix, Place::kSystem, Family::kQnapQts},
     {"/snap", Reach::kTree, Place::kSystem},  // snap package images
+    // Volumio's system image, the lower layer of its overlay root (named by the initramfs's
+    // path for it, /mnt/static).
+    {"/static", Reach::kTree, Place::kSystem, Family::kVolumio},
     {"/storage", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/storage/", Reach::kChild, Place::kView, Family::kAndroid, "/mnt/media_rw/"},
     {"/storage/emulated", Reach::kFolder, Place::kView, Family::kAndroid, "/data"},
@@ -115,6 +126,7 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/tmp/SynologyAuthService", Reach::kTree, Place::kSystem},
     {"/usr", Reach::kTree, Place::kSystem},    // also WSL's own files in /usr/lib/wsl
     {"/var", Reach::kFolder, Place::kSystem},  // the system's own state folders themselves
+    {"/var/", Reach::kPrefix, Place::kState},  // and below them, a disk but no RAM is a drive
     {"/var/cache", Reach::kFolder, Place::kSystem},
     {"/var/lib/cloud", Reach::kTree, Place::kSystem},  // cloud-init's working folder
     {"/var/lib/containerd", Reach::kTree, Place::kSystem},
@@ -196,6 +208,12 @@ inline constexpr FamilyMarker kFamilyMarkers[] = {
     {"/mnt/HDA_ROOT", Reach::kFolder, {"ext3", "ext4"}, Family::kQnapQts},
     {"/mnt/ext", Reach::kFolder, {"ext3", "ext4"}, Family::kQnapQts},
     {"/mnt/boot_config", Reach::kFolder, {"ext2"}, Family::kQnapQts},
+    // The boot partition and the storage partition its installer makes.
+    {"/flash", Reach::kFolder, {"vfat"}, Family::kLibreElec},
+    {"/storage", Reach::kFolder, {"ext4"}, Family::kLibreElec},
+    // Its image partition and the system image on it.
+    {"/imgpart", Reach::kFolder, {"ext4"}, Family::kVolumio},
+    {"/static", Reach::kFolder, {"squashfs"}, Family::kVolumio},
 };
 
 // A child marker's path ends at its '/', so that the folder one below it is a whole name.
@@ -234,7 +252,7 @@ static_assert(RowsOfListedFamilies(), "a row's family must be listed in kFamilie
 // (its three runtime views, or /apex, a package and a third), and the container systems two.
 // Home Assistant OS shows its three partitions, of which a desktop may have two at the same
 // folders (a data disk and an "overlay" disk); a QNAP two of its system's three.
-inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2, 3, 2};
+inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2, 3, 2, 2, 2};
 
 // Every family but kEveryMachine is told by at least two markers and by no more than it has.
 constexpr bool MarkersToTellEachFamily() {

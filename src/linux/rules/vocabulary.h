@@ -30,6 +30,8 @@ enum class Family : unsigned char {
   kUbuntuCore,
   kHomeAssistantOs,
   kQnapQts,
+  kLibreElec,
+  kVolumio,
 };
 
 // Every family, in the order of its value, with the name the documentation heads its table
@@ -47,6 +49,8 @@ inline constexpr ListedFamily kFamilies[] = {
     {Family::kUbuntuCore, "Ubuntu Core"},
     {Family::kHomeAssistantOs, "Home Assistant OS"},
     {Family::kQnapQts, "QNAP QTS"},
+    {Family::kLibreElec, "LibreELEC"},
+    {Family::kVolumio, "Volumio"},
 };
 constexpr int kFamilyCount = static_cast<int>(std::size(kFamilies));
 
@@ -74,6 +78,8 @@ enum class Place : unsigned char {
   kUsers,      // an exception inside a system tree: a user's, as an unmatched mount is
   kRootPart,   // a part of the system C: holds (ostree's physical root)
   kShares,     // a folder of shares a host lends: a network filesystem there is a drive
+  kState,      // below the system's state folders: a disk or share there is a drive, RAM
+               // the system keeps state in is not
   kBacking,    // the system's own, holding a volume that a view shows: kept for the view
   kView,       // a view of a volume mounted elsewhere, which it answers for
 };
