@@ -125,6 +125,7 @@ void AssignDrives(const DriveDevice *drives, int count, FsKind kind, int end, in
 void LettersOfScan(const VolumeScan &scan, DriveLetters *letters) {
   letters->mask = letters->drive_mask = 0;
   letters->identities.used = 0;
+  SetHostTree(HostTreeRoot(scan.host_tree), &letters->host_tree);
   Lettering lettering{scan, letters, {}};
   if (scan.has_root) {
     Assign(&lettering, kSystemLetter, scan.root.volume, &scan.root.identity);
@@ -156,7 +157,7 @@ std::string_view MountPointOfLetter(const DriveLetters &letters, int index) {
 void MarkLettersShown(const MountLine &line, const DriveLetters &letters, bool *mounted) {
   MountEntry mount;
   Location location;
-  if (ParseMountRoleToRecheck(line, &mount, &location) == MountRole::kNone) {
+  if (ParseMountRoleToRecheck(line, letters.host_tree, &mount, &location) == MountRole::kNone) {
     return;
   }
   const Volume seen = VolumeOfMount(mount);

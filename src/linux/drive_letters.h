@@ -16,6 +16,8 @@ struct DriveLetters {
   // identities that letters take, so that a new scan leaves the letters as they were.
   IdentifiedVolume of[kDriveLetterCount];
   IdentityPool identities;
+  // The scan's tree of another system, whose mounts a re-check judges as the scan did.
+  HostTree host_tree;
 };
 
 // The mount point of the letter at index as its volume was seen; empty for a drive, a floppy,

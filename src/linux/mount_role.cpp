@@ -32,14 +32,19 @@ bool HasOption(std::string_view options, std::string_view option) {
   return false;
 }
 
+// Whether a place takes no volume of a kind that it would take of another: a share's folder
+// holds only network filesystems, and RAM below /var is the system's state (folder2ram,
+// log2ram, a spooler's tmpfs).
+bool PlaceRefusesKind(Place place, FsKind kind) {
+  return (place == Place::kShares && kind != FsKind::kNetwork) ||
+         (place == Place::kState && kind == FsKind::kMemory);
+}
+
 // The role of a mount whose head left it undecided, from the rest of its line.
 MountRole RoleOfTail(const MountEntry &mount, Place place) {
   const FsKind kind = FsKindOfLine(mount);
-  if (place == Place::kShares) {
-    return kind == FsKind::kNetwork ? MountRole::kVolume : MountRole::kNone;
-  }
-  if (place == Place::kState && kind == FsKind::kMemory) {
-    return MountRole::kNone;  // state kept in RAM (folder2ram, log2ram, a spooler's tmpfs)
+  if (PlaceRefusesKind(place, kind)) {
+    return MountRole::kNone;
   }
   if (IsOneOf(mount.source, kBootRootSources) && kind != FsKind::kPseudo) {
     return MountRole::kRootPart;  // the kernel's boot root, moved aside by an image system
@@ -82,10 +87,16 @@ MountRole RoleAtPlace(const MountLine &line, MountEntry *mount, Place place) {
   return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);
 }
 
-MountRole ParseMountRoleToRecheck(const MountLine &line, MountEntry *mount, Location *location) {
+bool VolumeStaysAtPlace(std::string_view mount_point, Place place, FsKind kind) {
+  return RoleOfPlace(mount_point, place) == MountRole::kUndecided && !PlaceRefusesKind(place, kind);
+}
+
+MountRole ParseMountRoleToRecheck(const MountLine &line, const HostTree &host_tree,
+                                  MountEntry *mount, Location *location) {
   if (!ParseMountHead(line, mount)) {
     return MountRole::kNone;
   }
-  *location = LocationOf(mount->mount_point);
+  LocationHint hint{};
+  *location = LocationInHostTree(host_tree, mount->mount_point, &hint);
   return RoleAtPlace(line, mount, location->place[static_cast<int>(Family::kEveryMachine)]);
 }

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "host_tree.h"
 #include "mount_location.h"
 #include "mount_table_reader.h"
 #include "rules/vocabulary.h"
@@ -27,7 +28,14 @@ MountRole RoleOfPlace(std::string_view mount_point, Place place);
 // of the line, whose numbers and tail are then parsed into mount too.
 MountRole RoleAtPlace(const MountLine &line, MountEntry *mount, Place place);
 
+// Whether a volume of the kind, kept as a volume or an automount point where it was first
+// judged, still is one when its mount point is judged again at a place: the place leaves its
+// role to the line, and takes the kind.
+bool VolumeStaysAtPlace(std::string_view mount_point, Place place, FsKind kind);
+
 // A line's role for the re-check of an earlier scan's letters, which keeps no scan, with mount
 // holding what was parsed: every line that may show a volume is parsed whole, by the rows for
-// every machine.
-MountRole ParseMountRoleToRecheck(const MountLine &line, MountEntry *mount, Location *location);
+// every machine, with the mounts below the system's tree the scan found (none when its length
+// is 0) judged as that system sees them, as the scan judged them.
+MountRole ParseMountRoleToRecheck(const MountLine &line, const HostTree &host_tree,
+                                  MountEntry *mount, Location *location);

@@ -93,6 +93,48 @@ void KeepLayersOfLine(const MountEntry &overlay, VolumeScan *scan) {
   }
 }
 
+// Removes the other volume at index, keeping the others in table order.
+void RemoveOther(VolumeScan *scan, int index);
+
+// Judges again the volumes kept below the host tree's folder, listed before the tree was
+// known: one its folder's place makes no volume any more is left out, and the others keep
+// their places as that system sees them.
+void JudgeAgainInHostTree(VolumeScan *scan) {
+  for (int i = scan->other_count; i-- > 0;) {
+    const std::string_view point = KeptMountPoint(*scan, i);
+    if (!InHostTree(scan->host_tree, point)) {
+      continue;
+    }
+    LocationHint hint{};
+    Volume &volume = scan->others[i].volume;
+    const Location location = LocationInHostTree(scan->host_tree, point, &hint);
+    const Place place = location.place[static_cast<int>(scan->family)];
+    if (VolumeStaysAtPlace(PointInHostTree(scan->host_tree, point), place, volume.kind)) {
+      volume.location = location;
+      continue;
+    }
+    scan->automount_count -= volume.automount_id != 0;
+    RemoveOther(scan, i);
+  }
+}
+
+// Whether the line mounts a kernel interface at its folder below a volume kept so far as a
+// volume's folder, which makes that folder another system's tree; it then is the scan's.
+void NoteHostTree(const MountLine &line, const MountEntry &head, VolumeScan *scan) {
+  std::string_view fs_type;
+  const std::string_view root = HostTreeOfInterface(head.mount_point, head.root, &fs_type);
+  if (root.empty() || TypeAfterHead(line, head) != fs_type) {
+    return;
+  }
+  for (int i = 0; i < scan->other_count; ++i) {
+    if (scan->others[i].volume.automount_id == 0 && KeptMountPoint(*scan, i) == root) {
+      SetHostTree(root, &scan->host_tree);
+      JudgeAgainInHostTree(scan);
+      return;
+    }
+  }
+}
+
 // A scan's line's role, with mount holding what was parsed: see ScanMountLine. The line is
 // parsed field by field, and each step reads only as far as the role still depends on: the
 // numbers once, when the first step that needs them asks.
@@ -103,6 +145,10 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
+  if (scan->host_tree.length == 0) {
+    NoteHostTree(line, *mount, scan);
+  }
+  const bool in_host_tree = InHostTree(scan->host_tree, point);
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
@@ -136,15 +182,17 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   }
   // On a busy table most lines come once every letter is taken, or lie at the system's
   // locations, and their heads say so: the rest of the line is not read.
-  if (point != "/" && ScanIsFullFor(line, *mount, *scan) && !IsRootPartLocation(point)) {
+  if (point != "/" && ScanIsFullFor(line, *mount, *scan) &&
+      (in_host_tree || !IsRootPartLocation(point))) {
     return MountRole::kNone;
   }
-  *location = LocationOf(point, &scan->location_hint);
+  *location = LocationInHostTree(scan->host_tree, point, &scan->location_hint);
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
-  // An overlay at a system location is the system's, and so is what holds its layers.
-  if (place == Place::kSystem && point != "/" && IsOverlayLine(line, *mount)) {
+  // An overlay at a system location is the system's, and so is what holds its layers; one in
+  // another system's tree is that system's, whose layers are paths of its own.
+  if (place == Place::kSystem && point != "/" && !in_host_tree && IsOverlayLine(line, *mount)) {
     if (ReadMountNumbers(line, mount) && ParseMountTail(line, mount)) {
       KeepLayersOfLine(*mount, scan);
     }
@@ -164,7 +212,6 @@ void ForgetIdentity(VolumeScan *scan, VolumeIdentity dropped) {
   }
 }
 
-// Removes the other volume at index, keeping the others in table order.
 void RemoveOther(VolumeScan *scan, int index) {
   ForgetIdentity(scan, scan->others[index].identity);
   for (int i = index + 1; i < scan->other_count; ++i) {
@@ -348,6 +395,7 @@ void StartScan(VolumeScan *scan) {
   scan->family = Family::kEveryMachine;
   scan->family_markers_seen = 0;
   scan->location_hint = LocationHint{};
+  scan->host_tree.length = 0;
   scan->root_part_count = scan->floppy_count = 0;
   ClearRootLayers(&scan->root_layers);
   scan->other_count = scan->automount_count = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host_tree.h"
 #include "media_drives.h"
 #include "mount_location.h"
 #include "mount_table_reader.h"
@@ -49,6 +50,9 @@ struct VolumeScan {
   Family family = Family::kEveryMachine;  // told by mounts only that family makes
   std::uint32_t family_markers_seen = 0;  // of kFamilyMarkers, those seen so far
   LocationHint location_hint{};           // where the last line's mount point sorted
+  // The folder of another system's whole tree, once a kernel interface below it tells one: the
+  // mounts below it are judged as that system sees them. The first found stays.
+  HostTree host_tree;
   bool has_root = false;
   IdentifiedVolume root{};
   int root_part_count = 0;
@@ -80,7 +84,10 @@ void StartScan(VolumeScan *scan);
 // Parses one table line of a scan, head first, and adds what its mount shows to the scan. A
 // line whose volume could take no letter the scan has room for is left at its head, as most
 // lines of a busy table are. The mounts that tell the table's family set the scan's, and each
-// mount is noted as a holder of the root's layers below it.
+// mount is noted as a holder of the root's layers below it. A kernel interface mounted at its
+// folder below a volume kept so far tells that volume's folder to be another system's tree:
+// the mounts below it, kept before and listed after, are then judged as that system sees
+// them. What was left out before it was known stays out: the table is read once.
 void ScanMountLine(const MountLine &line, VolumeScan *scan);
 
 // Scans every line of the table open on fd, as ScanMountLine does: the table is read once.

@@ -6,8 +6,9 @@
 
 #include "mount_role.h"
 
-inline MountRole RoleOfLine(std::string line) {
+// With no other system's tree, or with the one a scan found.
+inline MountRole RoleOfLine(std::string line, const HostTree &host_tree = HostTree{}) {
   MountEntry mount;
   Location location;
-  return ParseMountRoleToRecheck({line.data(), line.size()}, &mount, &location);
+  return ParseMountRoleToRecheck({line.data(), line.size()}, host_tree, &mount, &location);
 }

@@ -1,0 +1,54 @@
+#include "host_tree.h"
+
+#include <cstring>
+
+#include "rules/host_trees.h"
+#include "text.h"
+
+std::string_view HostTreeRoot(const HostTree &tree) {
+  return std::string_view(tree.root, tree.length);
+}
+
+void SetHostTree(std::string_view root, HostTree *tree) {
+  tree->length = root.size() < sizeof tree->root ? root.size() : 0;
+  std::memcpy(tree->root, root.data(), tree->length);
+}
+
+std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_view root,
+                                     std::string_view *fs_type) {
+  if (root != "/") {
+    return {};
+  }
+  for (const HostTreeInterface &interface : kHostTreeInterfaces) {
+    // The folder below one of at least a "/" and a byte of its name.
+    if (mount_point.size() >= interface.folder.size() + 2 &&
+        EndsWith(mount_point, interface.folder)) {
+      *fs_type = interface.fs_type;
+      return std::string_view(mount_point.data(), mount_point.size() - interface.folder.size());
+    }
+  }
+  return {};
+}
+
+bool InHostTree(const HostTree &tree, std::string_view mount_point) {
+  return tree.length != 0 && mount_point.size() > tree.length && mount_point[tree.length] == '/' &&
+         StartsWith(mount_point, HostTreeRoot(tree));
+}
+
+std::string_view PointInHostTree(const HostTree &tree, std::string_view mount_point) {
+  return std::string_view(mount_point.data() + tree.length, mount_point.size() - tree.length);
+}
+
+Location LocationInHostTree(const HostTree &tree, std::string_view mount_point,
+                            LocationHint *hint) {
+  if (!InHostTree(tree, mount_point)) {
+    return LocationOf(mount_point, hint);
+  }
+  Location location = LocationOf(PointInHostTree(tree, mount_point), hint);
+  for (Place &place : location.place) {
+    if (place == Place::kRootPart) {
+      place = Place::kSystem;  // the other system's physical root or boot root, not C:'s
+    }
+  }
+  return location;
+}

@@ -1,0 +1,41 @@
+// A whole system's tree mounted below a folder of this one (the host's "/" bound in at /host
+// recursively, or a chroot's tree with its kernel interfaces), and how its mounts are judged:
+// as the system they belong to sees them, with the folder taken off.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "mount_location.h"
+#include "volume.h"
+
+// The folder a system's tree is mounted at, as the table writes it; none when length is 0.
+// Room for any mount point a scan keeps.
+struct HostTree {
+  std::size_t length = 0;
+  char root[kKeptPathSize];
+};
+
+std::string_view HostTreeRoot(const HostTree &tree);
+
+// Makes root the tree's folder; a folder too long to keep leaves the tree none.
+void SetHostTree(std::string_view root, HostTree *tree);
+
+// The folder whose tree a mount may show to be a whole system's, from its head: for a mount of
+// a filesystem's root at a kernel interface's folder of kHostTreeInterfaces below another
+// folder, that other folder, and the type the line must have (in *fs_type); otherwise empty.
+// "/" itself is never one: its interfaces are this system's.
+std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_view root,
+                                     std::string_view *fs_type);
+
+// Whether the mount point lies below the tree's folder (the folder itself is not below it).
+bool InHostTree(const HostTree &tree, std::string_view mount_point);
+
+// A mount point below the tree's folder as that system sees it: the path with the folder taken
+// off.
+std::string_view PointInHostTree(const HostTree &tree, std::string_view mount_point);
+
+// The mount point's place, as the location rows judge it: one below the tree's folder as the
+// path with the folder taken off, where that system's own parts of C: are only its system;
+// any other as it is written.
+Location LocationInHostTree(const HostTree &tree, std::string_view mount_point, LocationHint *hint);

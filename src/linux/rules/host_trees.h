@@ -1,0 +1,20 @@
+// The kernel interfaces whose mount at a folder of a tree tells that the tree is a whole
+// system's, bound in below a folder of this one (a monitoring container's view of its host,
+// bound in recursively) or set up for a chroot, as rows.
+#pragma once
+
+#include <string_view>
+
+// A kernel interface at its folder of a system's tree: the folder, from the tree's root, and
+// the type it is mounted with there. Only a whole system's tree (or a chroot's set-up) mounts
+// one of these directly below its root; a tmpfs at a folder called dev is no sign.
+struct HostTreeInterface {
+  std::string_view folder;
+  std::string_view fs_type;
+};
+
+inline constexpr HostTreeInterface kHostTreeInterfaces[] = {
+    {"/dev", "devtmpfs"},
+    {"/proc", "proc"},
+    {"/sys", "sysfs"},
+};
