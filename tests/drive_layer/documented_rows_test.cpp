@@ -15,6 +15,7 @@
 
 #include "kind_name.h"
 #include "rules/filesystem_kinds.h"
+#include "rules/host_trees.h"
 #include "rules/line_evidence.h"
 #include "rules/locations.h"
 
@@ -264,6 +265,20 @@ TEST(DocumentedRows, TheRulesNameEachFamilysMarkers) {
     }
   }
   EXPECT_EQ(Joined(counts), Joined(needed));
+}
+
+// The rules name every kernel interface that tells another system's tree, with its type.
+TEST(DocumentedRows, TheRulesNameTheHostTreeInterfaces) {
+  std::vector<std::string> documented;
+  for (const std::vector<std::string> &cells :
+       TableRows("| interface folder | mounted as | why |")) {
+    documented.push_back(Joined(Quoted(cells[0])) + Joined(Quoted(cells[1])));
+  }
+  std::vector<std::string> rows;
+  for (const HostTreeInterface &interface : kHostTreeInterfaces) {
+    rows.push_back(std::string(interface.folder) + "\n" + std::string(interface.fs_type) + "\n");
+  }
+  EXPECT_EQ(Joined(documented), Joined(rows));
 }
 
 // The manual page names every row's path (and every family's markers) in its locations
