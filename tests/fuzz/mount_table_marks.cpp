@@ -2,7 +2,8 @@
 // libFuzzer dictionary of each marker's folder and the types its family mounts there, and
 // seed tables (each with the fuzzer's four bytes of plan first) of a desktop whose disks sit
 // at the families' folders, with each family's marks and with each marker alone, so that the
-// fuzzer starts from tables on both sides of every family's count.
+// fuzzer starts from tables on both sides of every family's count. The kernel interfaces that
+// tell another system's tree join the dictionary, with a seed of such a tree.
 // Usage: mount_table_marks DICTIONARY SEEDS_FOLDER
 #include <cstddef>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/host_trees.h"
 #include "rules/locations.h"
 
 namespace {
@@ -117,5 +119,15 @@ int main(int argc, char **argv) {
     table += Line("0:90", PointAt(kFamilyMarkers[i]), "tmpfs");
     written = WriteFile(seeds + "/marker-" + std::to_string(i), kPlan + table) && written;
   }
+  // Another system's tree at /host, with a RAM disk below it listed before its kernel's
+  // interfaces and a data disk after them.
+  std::string tree = Desktop() + Line("8:32", "/host", "ext4") + Line("0:91", "/host/run", "tmpfs");
+  for (const HostTreeInterface &interface : kHostTreeInterfaces) {
+    add(std::string(interface.folder));
+    add(" - " + std::string(interface.fs_type) + " ");
+    tree += Line("0:92", "/host" + std::string(interface.folder), interface.fs_type);
+  }
+  tree += Line("8:33", "/host/media/disk", "ext4");
+  written = WriteFile(seeds + "/host-tree", kPlan + tree) && written;
   return WriteFile(argv[1], dictionary) && written ? 0 : 1;
 }
