@@ -264,6 +264,13 @@ std::string Table(const std::string &name) {
   if (name == "a stack that loops wide") {
     return root + Line("253:5", "/", "/looped", "ext4", "/dev/mapper/looped");
   }
+  // A host's tree bound in at a state folder, with a RAM disk in it: as written, RAM below /var
+  // would be the system's state.
+  if (name == "host tree at a state folder") {
+    return root + Line("8:17", "/", "/var/host", "ext4", "/dev/sdb1") +
+           Line("0:3", "/", "/var/host/proc", "proc", "proc") +
+           Line("0:30", "/", "/var/host/media/ram", "tmpfs", "tmpfs");
+  }
   if (name == "root on tmpfs") {
     return Line("0:45", "/", "/", "tmpfs", "tmpfs") + data;
   }
@@ -588,6 +595,13 @@ const EntryCase kCases[] = {
       // A new snapshot sees the table as it is now.
       Rewrite("data gone, its bind stays"), Drives(Bit('C') | Bit('D')),
       Type("D:", DRIVE_RAMDISK)}},
+    // A letter in another system's tree is judged as the scan judged it when it is checked
+    // again after a change.
+    {"LetterInAHostTreeCheckedAgain",
+     "host tree at a state folder",
+     {Drives(Bit('C') | Bit('D') | Bit('E')), Type("E:", DRIVE_RAMDISK),
+      Rewrite("host tree at a state folder"), Type("E:", DRIVE_RAMDISK),
+      Type("D:", DRIVE_REMOVABLE)}},
     {"TableOpensButCannotBeRead",
      "basic",
      {FailTableReads(1, EIO), Drives(0, kErrorIoDevice), Drives(kBasic)}},
