@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "rules/host_trees.h"
-#include "text.h"
-
 std::string_view HostTreeRoot(const HostTree &tree) {
   return std::string_view(tree.root, tree.length);
 }
@@ -30,20 +27,12 @@ std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_v
   return {};
 }
 
-bool InHostTree(const HostTree &tree, std::string_view mount_point) {
-  return tree.length != 0 && mount_point.size() > tree.length && mount_point[tree.length] == '/' &&
-         StartsWith(mount_point, HostTreeRoot(tree));
-}
-
 std::string_view PointInHostTree(const HostTree &tree, std::string_view mount_point) {
   return std::string_view(mount_point.data() + tree.length, mount_point.size() - tree.length);
 }
 
-Location LocationInHostTree(const HostTree &tree, std::string_view mount_point,
-                            LocationHint *hint) {
-  if (!InHostTree(tree, mount_point)) {
-    return LocationOf(mount_point, hint);
-  }
+Location LocationBelowHostTree(const HostTree &tree, std::string_view mount_point,
+                               LocationHint *hint) {
   Location location = LocationOf(PointInHostTree(tree, mount_point), hint);
   for (Place &place : location.place) {
     if (place == Place::kRootPart) {

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "mount_location.h"
+#include "rules/host_trees.h"
+#include "text.h"
 #include "volume.h"
 
 // The folder a system's tree is mounted at, as the table writes it; none when length is 0.
@@ -29,13 +31,43 @@ std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_v
                                      std::string_view *fs_type);
 
 // Whether the mount point lies below the tree's folder (the folder itself is not below it).
-bool InHostTree(const HostTree &tree, std::string_view mount_point);
+// Inline, as every line of a table asks, and on most tables there is no tree.
+inline bool InHostTree(const HostTree &tree, std::string_view mount_point) {
+  return tree.length != 0 && mount_point.size() > tree.length && mount_point[tree.length] == '/' &&
+         StartsWith(mount_point, std::string_view(tree.root, tree.length));
+}
+
+// The last bytes of the interfaces' folders, one flag a byte value: a mount point that ends in
+// none of them is no interface's, told with one look, as most lines of a table are.
+struct InterfaceEnds {
+  bool of[256];
+};
+inline constexpr InterfaceEnds kInterfaceEnds = [] {
+  InterfaceEnds ends{};
+  for (const HostTreeInterface &interface : kHostTreeInterfaces) {
+    ends.of[static_cast<unsigned char>(interface.folder.back())] = true;
+  }
+  return ends;
+}();
+
+// Whether a mount point may be an interface's folder below a tree, by its last byte alone.
+inline bool MayBeHostTreeInterface(std::string_view mount_point) {
+  return !mount_point.empty() && kInterfaceEnds.of[static_cast<unsigned char>(mount_point.back())];
+}
 
 // A mount point below the tree's folder as that system sees it: the path with the folder taken
 // off.
 std::string_view PointInHostTree(const HostTree &tree, std::string_view mount_point);
 
-// The mount point's place, as the location rows judge it: one below the tree's folder as the
-// path with the folder taken off, where that system's own parts of C: are only its system;
-// any other as it is written.
-Location LocationInHostTree(const HostTree &tree, std::string_view mount_point, LocationHint *hint);
+// The place of a mount point below the tree's folder, as the location rows judge the path with
+// the folder taken off, where that system's own parts of C: are only its system.
+Location LocationBelowHostTree(const HostTree &tree, std::string_view mount_point,
+                               LocationHint *hint);
+
+// The mount point's place, as the location rows judge it: one below the tree's folder as
+// LocationBelowHostTree says, any other as it is written.
+inline Location LocationInHostTree(const HostTree &tree, std::string_view mount_point,
+                                   LocationHint *hint) {
+  return InHostTree(tree, mount_point) ? LocationBelowHostTree(tree, mount_point, hint)
+                                       : LocationOf(mount_point, hint);
+}

@@ -145,7 +145,7 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
-  if (scan->host_tree.length == 0) {
+  if (scan->host_tree.length == 0 && MayBeHostTreeInterface(point)) {
     NoteHostTree(line, *mount, scan);
   }
   const bool in_host_tree = InHostTree(scan->host_tree, point);
