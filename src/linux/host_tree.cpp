@@ -27,17 +27,10 @@ std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_v
   return {};
 }
 
-std::string_view PointInHostTree(const HostTree &tree, std::string_view mount_point) {
-  return std::string_view(mount_point.data() + tree.length, mount_point.size() - tree.length);
-}
-
-Location LocationBelowHostTree(const HostTree &tree, std::string_view mount_point,
-                               LocationHint *hint) {
-  Location location = LocationOf(PointInHostTree(tree, mount_point), hint);
-  for (Place &place : location.place) {
+void MakeHostRootPartsItsSystem(Location *location) {
+  for (Place &place : location->place) {
     if (place == Place::kRootPart) {
-      place = Place::kSystem;  // the other system's physical root or boot root, not C:'s
+      place = Place::kSystem;
     }
   }
-  return location;
 }

@@ -57,17 +57,23 @@ inline bool MayBeHostTreeInterface(std::string_view mount_point) {
 
 // A mount point below the tree's folder as that system sees it: the path with the folder taken
 // off.
-std::string_view PointInHostTree(const HostTree &tree, std::string_view mount_point);
+inline std::string_view PointInHostTree(const HostTree &tree, std::string_view mount_point) {
+  return std::string_view(mount_point.data() + tree.length, mount_point.size() - tree.length);
+}
 
-// The place of a mount point below the tree's folder, as the location rows judge the path with
-// the folder taken off, where that system's own parts of C: are only its system.
-Location LocationBelowHostTree(const HostTree &tree, std::string_view mount_point,
-                               LocationHint *hint);
+// Makes a place of C:'s own parts, in a location below the tree, that system's own: its
+// physical root or boot root is not C:'s.
+void MakeHostRootPartsItsSystem(Location *location);
 
-// The mount point's place, as the location rows judge it: one below the tree's folder as
-// LocationBelowHostTree says, any other as it is written.
+// The mount point's place, as the location rows judge it: one below the tree's folder as the
+// path with the folder taken off, any other as it is written. One lookup, so that a table with
+// no tree finds its places as fast as it would without.
 inline Location LocationInHostTree(const HostTree &tree, std::string_view mount_point,
                                    LocationHint *hint) {
-  return InHostTree(tree, mount_point) ? LocationBelowHostTree(tree, mount_point, hint)
-                                       : LocationOf(mount_point, hint);
+  const bool below = InHostTree(tree, mount_point);
+  Location location = LocationOf(below ? PointInHostTree(tree, mount_point) : mount_point, hint);
+  if (below) {
+    MakeHostRootPartsItsSystem(&location);
+  }
+  return location;
 }

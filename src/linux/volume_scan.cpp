@@ -119,8 +119,10 @@ void JudgeAgainInHostTree(VolumeScan *scan) {
 }
 
 // Whether the line mounts a kernel interface at its folder below a volume kept so far as a
-// volume's folder, which makes that folder another system's tree; it then is the scan's.
-void NoteHostTree(const MountLine &line, const MountEntry &head, VolumeScan *scan) {
+// volume's folder, which makes that folder another system's tree; it then is the scan's. Kept
+// out of line: few lines come here, and the scan of every other line stays small.
+[[gnu::noinline]] void NoteHostTree(const MountLine &line, const MountEntry &head,
+                                    VolumeScan *scan) {
   std::string_view fs_type;
   const std::string_view root = HostTreeOfInterface(head.mount_point, head.root, &fs_type);
   if (root.empty() || TypeAfterHead(line, head) != fs_type) {
