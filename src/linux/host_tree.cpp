@@ -27,10 +27,13 @@ std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_v
   return {};
 }
 
-void MakeHostRootPartsItsSystem(Location *location) {
-  for (Place &place : location->place) {
+Location LocationBelowHostTree(const HostTree &tree, std::string_view mount_point,
+                               LocationHint *hint) {
+  Location location = LocationOf(PointInHostTree(tree, mount_point), hint);
+  for (Place &place : location.place) {
     if (place == Place::kRootPart) {
-      place = Place::kSystem;
+      place = Place::kSystem;  // the other system's physical root or boot root, not C:'s
     }
   }
+  return location;
 }

@@ -61,19 +61,16 @@ inline std::string_view PointInHostTree(const HostTree &tree, std::string_view m
   return std::string_view(mount_point.data() + tree.length, mount_point.size() - tree.length);
 }
 
-// Makes a place of C:'s own parts, in a location below the tree, that system's own: its
-// physical root or boot root is not C:'s.
-void MakeHostRootPartsItsSystem(Location *location);
+// The place of a mount point below the tree's folder: the path with the folder taken off, as
+// the location rows judge it, where that system's own parts of C: are only its system's. Out of
+// line, so that a line outside any tree finds its place as fast as it would without one.
+[[gnu::noinline]] Location LocationBelowHostTree(const HostTree &tree, std::string_view mount_point,
+                                                 LocationHint *hint);
 
-// The mount point's place, as the location rows judge it: one below the tree's folder as the
-// path with the folder taken off, any other as it is written. One lookup, so that a table with
-// no tree finds its places as fast as it would without.
+// The mount point's place, as the location rows judge it: one below the tree's folder as
+// LocationBelowHostTree says, any other as it is written.
 inline Location LocationInHostTree(const HostTree &tree, std::string_view mount_point,
                                    LocationHint *hint) {
-  const bool below = InHostTree(tree, mount_point);
-  Location location = LocationOf(below ? PointInHostTree(tree, mount_point) : mount_point, hint);
-  if (below) {
-    MakeHostRootPartsItsSystem(&location);
-  }
-  return location;
+  return InHostTree(tree, mount_point) ? LocationBelowHostTree(tree, mount_point, hint)
+                                       : LocationOf(mount_point, hint);
 }

@@ -188,7 +188,9 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
       (in_host_tree || !IsRootPartLocation(point))) {
     return MountRole::kNone;
   }
-  *location = LocationInHostTree(scan->host_tree, point, &scan->location_hint);
+  // As LocationInHostTree judges it, with the test for the tree made once a line.
+  *location = in_host_tree ? LocationBelowHostTree(scan->host_tree, point, &scan->location_hint)
+                           : LocationOf(point, &scan->location_hint);
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
