@@ -123,12 +123,13 @@ const TreeCase kTreeCases[] = {
       Mount("0:25", "/", "/host/run", "tmpfs"), Mount("0:26", "/", "/chroot/run", "tmpfs")},
      "C 0:40 local, D 8:1 unknown, E 8:2 unknown, F 0:26 memory"},
     // A tree inside the first (the host's own chroot) is the host's folder: its mounts are
-    // judged as the host's mounts at that folder.
+    // judged as the host's mounts at that folder, and the first tree's still as its own.
     {"tree_inside_the_tree",
      {kRoot, Mount("8:1", "/", "/host", "ext4"), Mount("0:3", "/", "/host/proc", "proc"),
       Mount("8:2", "/", "/host/srv/chroot", "ext4"),
       Mount("0:4", "/", "/host/srv/chroot/proc", "proc"),
-      Mount("0:26", "/", "/host/srv/chroot/srv/data", "tmpfs")},
+      Mount("0:26", "/", "/host/srv/chroot/srv/data", "tmpfs"),
+      Mount("0:27", "/", "/host/run/user/1000", "tmpfs")},
      "C 0:40 local, D 8:1 unknown, E 8:2 unknown, F 0:26 memory"},
 };
 
