@@ -54,6 +54,7 @@ UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {
       return DRIVE_REMOVABLE;
     case FsKind::kDisc:
     case FsKind::kLocal:
+    case FsKind::kUnion:
     case FsKind::kDisk:
     case FsKind::kUnknown:
       break;

@@ -6,6 +6,7 @@
 
 #include "machinery_shape.h"
 #include "rules/locations.h"
+#include "rules/system_machinery.h"
 #include "text.h"
 
 namespace {
@@ -259,10 +260,37 @@ Location EachFamilysPlace(std::uint8_t i, std::string_view mount_point) {
 
 }  // namespace
 
+namespace {
+
+// A user's place, where no row makes it another's, is a program's own below a hidden folder:
+// a cache, a sandbox's or a tool's state. There, as in the system's state folders, a disk or a
+// share stays a drive and the system's machinery is none.
+Location WithHiddenFolders(Location location, std::string_view mount_point) {
+  if (mount_point.find(kHiddenFolderMark) == std::string_view::npos) {
+    return location;
+  }
+  for (Place &place : location.place) {
+    if (place == Place::kUnmatched || place == Place::kUsers) {
+      place = Place::kState;
+    }
+  }
+  return location;
+}
+
+Location LocationByRows(std::string_view mount_point, LocationHint *hint);
+
+}  // namespace
+
 Location LocationOf(std::string_view mount_point, LocationHint *hint) {
   if (mount_point.size() < 2) {
     return Location{};  // "/" is the system disk, the user's first drive
   }
+  return WithHiddenFolders(LocationByRows(mount_point, hint), mount_point);
+}
+
+namespace {
+
+Location LocationByRows(std::string_view mount_point, LocationHint *hint) {
   if (hint->leaf_length != 0 && mount_point.size() >= kLeafBytes &&
       InLeafTree(*hint, mount_point)) {
     return hint->leaf_location;
@@ -283,6 +311,8 @@ Location LocationOf(std::string_view mount_point, LocationHint *hint) {
   RememberLeaf(i, location, hint);
   return location;
 }
+
+}  // namespace
 
 namespace {
 

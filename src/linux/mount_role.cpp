@@ -3,6 +3,7 @@
 #include "filesystem_kind.h"
 #include "line_evidence.h"
 #include "rules/system_drive.h"
+#include "rules/system_machinery.h"
 #include "text.h"
 
 namespace {
@@ -32,18 +33,40 @@ bool HasOption(std::string_view options, std::string_view option) {
   return false;
 }
 
+// Whether a filesystem of the kind, on a device of the major, is the system's machinery rather
+// than a disk or a share: RAM, a union of folders, or an image the kernel's numbers tell (a
+// loop device's file, a RAM disk).
+bool IsMachinery(FsKind kind, unsigned major) {
+  for (const FsKind machinery : kMachineryKinds) {
+    if (kind == machinery) {
+      return true;
+    }
+  }
+  for (const DeviceMajorRule &rule : kFixedMajors) {
+    if (rule.major == major) {
+      for (const DeviceClass device_class : kMachineryDeviceClasses) {
+        if (rule.device_class == device_class) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 // Whether a place takes no volume of a kind that it would take of another: a share's folder
-// holds only network filesystems, and RAM below /var is the system's state (folder2ram,
-// log2ram, a spooler's tmpfs).
-bool PlaceRefusesKind(Place place, FsKind kind) {
+// holds only network filesystems, and in the system's own places (below /var, in a package's
+// folder, in a hidden one) its machinery is no drive: folder2ram, log2ram, a spooler's tmpfs, a
+// package's images and overlays. A disk or a share there stays a drive.
+bool PlaceRefusesKind(Place place, FsKind kind, unsigned major) {
   return (place == Place::kShares && kind != FsKind::kNetwork) ||
-         (place == Place::kState && kind == FsKind::kMemory);
+         (place == Place::kState && IsMachinery(kind, major));
 }
 
 // The role of a mount whose head left it undecided, from the rest of its line.
 MountRole RoleOfTail(const MountEntry &mount, Place place) {
   const FsKind kind = FsKindOfLine(mount);
-  if (PlaceRefusesKind(place, kind)) {
+  if (PlaceRefusesKind(place, kind, mount.major)) {
     return MountRole::kNone;
   }
   if (IsOneOf(mount.source, kBootRootSources) && kind != FsKind::kPseudo) {
@@ -87,8 +110,9 @@ MountRole RoleAtPlace(const MountLine &line, MountEntry *mount, Place place) {
   return head != MountRole::kUndecided ? head : RoleOfTail(*mount, place);
 }
 
-bool VolumeStaysAtPlace(std::string_view mount_point, Place place, FsKind kind) {
-  return RoleOfPlace(mount_point, place) == MountRole::kUndecided && !PlaceRefusesKind(place, kind);
+bool VolumeStaysAtPlace(std::string_view mount_point, Place place, const Volume &volume) {
+  return RoleOfPlace(mount_point, place) == MountRole::kUndecided &&
+         !PlaceRefusesKind(place, volume.kind, volume.major);
 }
 
 MountRole ParseMountRoleToRecheck(const MountLine &line, const HostTree &host_tree,

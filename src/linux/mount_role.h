@@ -7,6 +7,7 @@
 #include "mount_location.h"
 #include "mount_table_reader.h"
 #include "rules/vocabulary.h"
+#include "volume.h"
 
 // What one mount is to the drive letters. The head of a line (the fields up to the mount
 // point) often decides alone; kUndecided says the rest of the line must.
@@ -28,10 +29,10 @@ MountRole RoleOfPlace(std::string_view mount_point, Place place);
 // of the line, whose numbers and tail are then parsed into mount too.
 MountRole RoleAtPlace(const MountLine &line, MountEntry *mount, Place place);
 
-// Whether a volume of the kind, kept as a volume or an automount point where it was first
-// judged, still is one when its mount point is judged again at a place: the place leaves its
-// role to the line, and takes the kind.
-bool VolumeStaysAtPlace(std::string_view mount_point, Place place, FsKind kind);
+// Whether a volume, kept as a volume or an automount point where it was first judged, still is
+// one when its mount point is judged again at a place: the place leaves its role to the line,
+// and takes the volume's kind and device.
+bool VolumeStaysAtPlace(std::string_view mount_point, Place place, const Volume &volume);
 
 // A line's role for the re-check of an earlier scan's letters, which keeps no scan, with mount
 // holding what was parsed: every line that may show a volume is parsed whole, by the rows for

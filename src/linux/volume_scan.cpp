@@ -109,7 +109,7 @@ void JudgeAgainInHostTree(VolumeScan *scan) {
     Volume &volume = scan->others[i].volume;
     const Location location = LocationInHostTree(scan->host_tree, point, &hint);
     const Place place = location.place[static_cast<int>(scan->family)];
-    if (VolumeStaysAtPlace(PointInHostTree(scan->host_tree, point), place, volume.kind)) {
+    if (VolumeStaysAtPlace(PointInHostTree(scan->host_tree, point), place, volume)) {
       volume.location = location;
       continue;
     }
@@ -137,6 +137,20 @@ void JudgeAgainInHostTree(VolumeScan *scan) {
   }
 }
 
+// The kept RAM volume that the mount is mounted on, or kNoVolume: a RAM filesystem with a mount
+// inside it was made to hold mount points (a tmpfs at /media or /mnt for the sticks mounted in
+// it, a service's folder of images), as Windows has none, and is no drive.
+int MemoryHolderOf(const VolumeScan &scan, const MountEntry &mount) {
+  for (int i = 0; i < scan.other_count; ++i) {
+    const KeptVolume &other = scan.others[i];
+    if (other.mount_id == mount.parent_id && other.volume.kind == FsKind::kMemory &&
+        other.volume.automount_id == 0) {
+      return i;
+    }
+  }
+  return kNoVolume;
+}
+
 // A scan's line's role, with mount holding what was parsed: see ScanMountLine. The line is
 // parsed field by field, and each step reads only as far as the role still depends on: the
 // numbers once, when the first step that needs them asks.
@@ -151,6 +165,16 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     NoteHostTree(line, *mount, scan);
   }
   const bool in_host_tree = InHostTree(scan->host_tree, point);
+  // Only a table that kept a RAM volume reads each later line's numbers to learn its parent.
+  if (scan->memory_count > 0) {
+    if (!ReadMountNumbers(line, mount)) {
+      return MountRole::kNone;
+    }
+    const int holder = MemoryHolderOf(*scan, *mount);
+    if (holder >= 0) {
+      RemoveOther(scan, holder);
+    }
+  }
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
   // layer below it, a mount over an automount point, a marker of a family, and the family its
   // markers seen so far tell.
@@ -217,6 +241,7 @@ void ForgetIdentity(VolumeScan *scan, VolumeIdentity dropped) {
 }
 
 void RemoveOther(VolumeScan *scan, int index) {
+  scan->memory_count -= scan->others[index].volume.kind == FsKind::kMemory;
   ForgetIdentity(scan, scan->others[index].identity);
   for (int i = index + 1; i < scan->other_count; ++i) {
     scan->others[i - 1] = scan->others[i];
@@ -299,8 +324,10 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   if (automount >= 0) {
     KeptVolume &point = scan->others[automount];
     const unsigned long id = point.volume.automount_id;
+    scan->memory_count += (volume.kind == FsKind::kMemory) - (point.volume.kind == FsKind::kMemory);
     point.volume = volume;
     point.volume.automount_id = id;
+    point.mount_id = mount.mount_id;
     ForgetIdentity(scan, point.identity);
     KeepIdentity(mount, &scan->identities, &point.identity);
     NoteKept(mount, volume, false, *scan);
@@ -341,6 +368,8 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
     other.again = again;
+    other.mount_id = mount.mount_id;
+    scan->memory_count += volume.kind == FsKind::kMemory;
     KeepIdentity(mount, &scan->identities, &other.identity);
     NoteKept(mount, volume, false, *scan);
   }
@@ -402,7 +431,7 @@ void StartScan(VolumeScan *scan) {
   scan->host_tree.length = 0;
   scan->root_part_count = scan->floppy_count = 0;
   ClearRootLayers(&scan->root_layers);
-  scan->other_count = scan->automount_count = 0;
+  scan->other_count = scan->automount_count = scan->memory_count = 0;
 }
 
 std::string_view KeptMountPoint(const VolumeScan &scan, int other) {

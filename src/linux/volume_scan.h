@@ -33,6 +33,7 @@ struct KeptVolume {
   Volume volume;
   VolumeIdentity identity;
   bool again;  // its filesystem is kept at an earlier mount point too (see MayTakeANewLetter)
+  unsigned long mount_id;  // the mount it was kept at, which later mounts name as their parent
 };
 
 struct VolumeScan;
@@ -62,6 +63,7 @@ struct VolumeScan {
   Volume floppies[kFloppyLetterCount];
   int other_count = 0;
   int automount_count = 0;  // of the others, how many are automount points
+  int memory_count = 0;     // of the others, how many are RAM, which may turn out to be holders
   KeptVolume others[kOtherCapacity];
   IdentityPool identities;  // the root's and the others', in no order
   // Told of the mounts kept, for a caller that wants where they are mounted; none when null.

@@ -18,6 +18,7 @@
 #include "rules/host_trees.h"
 #include "rules/line_evidence.h"
 #include "rules/locations.h"
+#include "rules/system_machinery.h"
 
 namespace {
 
@@ -338,6 +339,41 @@ TEST(DocumentedRows, TheRulesKindsTableIsTheRows) {
   }
   ASSERT_FALSE(documented.empty()) << "no kinds table in " << RULES_DOC_PATH;
   EXPECT_EQ(Joined(documented), Joined(rows));
+}
+
+const char *DeviceClassName(DeviceClass device_class) {
+  switch (device_class) {
+    case DeviceClass::kOptical:
+      return "optical";
+    case DeviceClass::kFloppy:
+      return "floppy";
+    case DeviceClass::kCard:
+      return "card";
+    case DeviceClass::kMemory:
+      return "memory";
+    case DeviceClass::kLoop:
+      return "loop";
+  }
+  return "?";
+}
+
+// The rules document's machinery table names the kinds, then the classes of device, that are
+// the system's machinery in its own places.
+TEST(DocumentedRows, TheRulesMachineryTableIsTheRows) {
+  const std::vector<std::vector<std::string>> documented =
+      TableRows("| machinery | told by | rows |");
+  ASSERT_EQ(documented.size(), 2u)
+      << "the machinery table in " << RULES_DOC_PATH << " has a line for kinds and one for devices";
+  std::vector<std::string> kinds;
+  for (const FsKind kind : kMachineryKinds) {
+    kinds.push_back(KindName(kind));
+  }
+  std::vector<std::string> classes;
+  for (const DeviceClass device_class : kMachineryDeviceClasses) {
+    classes.push_back(DeviceClassName(device_class));
+  }
+  EXPECT_EQ(Quoted(documented[0][2]), kinds);
+  EXPECT_EQ(Quoted(documented[1][2]), classes);
 }
 
 // The rules document's evidence table names each rule's rows in order, one line a kind of evidence:

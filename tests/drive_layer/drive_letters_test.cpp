@@ -178,7 +178,7 @@ const std::vector<ScanCase> kScanCases = {
      "C 254:0 unknown, D 8:1 unknown"},
     {"LaterMountAtRootCoversEarlier",
      {Mount("254:0", "/", "/", "ext4"), Mount("0:70", "/", "/", "overlay")},
-     "C 0:70 local"},
+     "C 0:70 union"},
     {"BindMountsShareOneLetter",
      {Mount("254:0", "/", "/", "ext4"), Mount("8:1", "/", "/data", "ext4"),
       Mount("8:1", "/", "/srv/data", "ext4"), Mount("8:1", "/projects", "/projects", "ext4"),
@@ -198,7 +198,7 @@ const std::vector<ScanCase> kScanCases = {
      {Mount("0:50", "/", "/", "overlay"),
       Mount("254:1", "/var/lib/docker/containers/abc/hosts", "/etc/hosts", "ext4"),
       Mount("254:1", "/var/lib/docker/containers/abc/resolv.conf", "/etc/resolv.conf", "ext4")},
-     "C 0:50 local"},
+     "C 0:50 union"},
     {"NetworkShareSeenThroughAPart",
      {Mount("254:0", "/", "/", "ext4"), Mount("0:60", "/exports/team", "/mnt/team", "nfs4"),
       Mount("0:60", "/exports/other", "/mnt/other", "nfs4")},
@@ -291,7 +291,7 @@ const std::vector<ScanCase> kScanCases = {
       Mount("8:33", "/", "/media/u/OWN", "ext4", "rw", "/dev/sdz"),
       Mount("8:49", "/", "/media/u/NTFS", "fuseblk", "rw", "/dev/sdy")},
      "C 254:0 unknown, D 0:46 disk on sdb1, E 0:47 disk on loop8, F 0:48 disk, G 0:49 disk, "
-     "H 0:50 disk, I 0:51 unknown, J 0:52 local, K 8:33 unknown, L 8:49 disk"},
+     "H 0:50 disk, I 0:51 unknown, J 0:52 union, K 8:33 unknown, L 8:49 disk"},
     // Android's rows apply only to a table that shows it is Android's: elsewhere a disk at
     // /data or /vendor, or a FUSE mount at /storage/emulated, is a drive of its own.
     {"AndroidRowsNeedAnAndroidTable",
@@ -355,13 +355,13 @@ const std::vector<ScanCase> kScanCases = {
      OverlayRoot("lowerdir=/l1/x:/l2/x:/l3/x,upperdir=/u/up,workdir=/u/work",
                  {Mount("8:1", "/", "/l1", "ext4"), Mount("8:17", "/", "/l2", "ext4"),
                   Mount("8:33", "/", "/l3", "ext4"), Mount("8:49", "/", "/u", "ext4")}),
-     "C 0:30 local, D 8:200 unknown"},
-    {"RootOverlayOfFiveHundredLayers", RootOfLayers(500), "C 0:30 local, D 8:200 unknown"},
+     "C 0:30 union, D 8:200 unknown"},
+    {"RootOverlayOfFiveHundredLayers", RootOfLayers(500), "C 0:30 union, D 8:200 unknown"},
     {"RootOverlayLayersEscaped",
      OverlayRoot("lowerdir=/a\\134:b/l:/x\\134\\054y/l:/c\\072d/l,upperdir=/u,workdir=/w",
                  {Mount("8:1", "/", "/a:b", "ext4"), Mount("8:17", "/", "/x,y", "ext4"),
                   Mount("8:33", "/", "/c:d", "ext4"), Mount("8:49", "/", "/a\\134", "ext4")}),
-     "C 0:30 local, D 8:49 unknown, E 8:200 unknown"},
+     "C 0:30 union, D 8:49 unknown, E 8:200 unknown"},
     {"RootOverlayLayerOfAnyLength",
      OverlayRoot(
          "lowerdir=/srv/"
@@ -376,18 +376,18 @@ const std::vector<ScanCase> kScanCases = {
                 "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd"
                 "dddddddddddddddddddddddddddddddddddddddddddddddddddddd",
                 "ext4")}),
-     "C 0:30 local, D 8:200 unknown"},
+     "C 0:30 union, D 8:200 unknown"},
     // A disk bound over a folder of a tmpfs holds the layer there: the disk is C:'s, the
     // tmpfs keeps its letter, and so it is for the disk's own mount elsewhere.
     {"RootOverlayLayerThroughABind",
      OverlayRoot("lowerdir=/t/disk/lower,upperdir=/t/disk/up,workdir=/t/disk/work",
                  {Mount("0:50", "/", "/t", "tmpfs"), Mount("8:1", "/", "/srv/disk", "ext4"),
                   Mount("8:1", "/sub", "/t/disk", "ext4")}),
-     "C 0:30 local, D 0:50 memory, E 8:200 unknown"},
+     "C 0:30 union, D 0:50 memory, E 8:200 unknown"},
     {"RootOverlayLayerUnderASecondMount",
      OverlayRoot("lowerdir=/srv/b/lower,upperdir=/srv/b/up,workdir=/srv/b/work",
                  {Mount("8:1", "/", "/srv/a", "ext4"), Mount("8:1", "/", "/srv/b", "ext4")}),
-     "C 0:30 local, D 8:200 unknown"},
+     "C 0:30 union, D 8:200 unknown"},
     // What holds the layers of an overlay at a system location is the system's too, as a
     // diskless Alpine's modules image under /lib/modules is; an overlay of a user's folders
     // is a volume of its own, and its layers' disks keep their letters.
@@ -398,7 +398,7 @@ const std::vector<ScanCase> kScanCases = {
       Mount("8:1", "/", "/srv/base", "ext4"),
       Mount("0:41", "/", "/home/u/merged", "overlay",
             "rw,lowerdir=/srv/base/lower,upperdir=/srv/base/up,workdir=/srv/base/work", "overlay")},
-     "C 254:0 unknown, D 8:1 unknown, E 0:41 local"},
+     "C 254:0 unknown, D 8:1 unknown, E 0:41 union"},
     {"OverlayAtASystemLocationBeforeItsLayersDisk",
      {Mount("254:0", "/", "/", "ext4"),
       Mount("0:40", "/", "/usr", "overlay", "rw,lowerdir=/media/usr-image/usr", "overlay"),
@@ -413,19 +413,19 @@ const std::vector<ScanCase> kScanCases = {
        table.push_back(Mount("8:1", "/", "/media/x", "ext4"));
        return table;
      }(),
-     "C 0:30 local, D 8:200 unknown, E 8:1 unknown"},
+     "C 0:30 union, D 8:200 unknown, E 8:1 unknown"},
     // The deepest mount above a layer holds it, not the last: a disk bound deeper keeps the
     // layer from the disk mounted above it later.
     {"RootOverlayLayerHeldByTheDeeperOfTwo",
      OverlayRoot("lowerdir=/srv/b/lower,upperdir=/srv/b/up,workdir=/srv/b/work",
                  {Mount("8:1", "/", "/srv/b", "ext4"), Mount("8:17", "/", "/srv", "ext4")}),
-     "C 0:30 local, D 8:17 unknown, E 8:200 unknown"},
+     "C 0:30 union, D 8:17 unknown, E 8:200 unknown"},
     // A layer lies in a folder as a whole name: /mnt/data holds nothing of /mnt/data2, which
     // no mount holds here, whether listed after the root or before it.
     {"RootOverlayLayerInASiblingFolder",
      OverlayRoot("lowerdir=/mnt/data2/lower,upperdir=/mnt/data2/up,workdir=/mnt/data2/work",
                  {Mount("8:1", "/", "/mnt/data", "ext4")}),
-     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+     "C 0:30 union, D 8:1 unknown, E 8:200 unknown"},
     {"RootOverlayLayerInASiblingFolderListedFirst",
      [] {
        std::vector<std::string> table = OverlayRoot(
@@ -433,14 +433,14 @@ const std::vector<ScanCase> kScanCases = {
        table.insert(table.begin(), Mount("8:1", "/", "/mnt/data", "ext4"));
        return table;
      }(),
-     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+     "C 0:30 union, D 8:1 unknown, E 8:200 unknown"},
     // The layers' text has room for a line's worth: a layer that fits to its last byte is
     // kept and charged to its disk; one byte short, none of it is kept, and no folder that
     // holds the part that fitted is charged with it.
     {"SystemLayerThatFillsTheTextRoom", LayersFillingTheTextRoomBut(0),
-     "C 0:30 local, D 8:200 unknown"},
+     "C 0:30 union, D 8:200 unknown"},
     {"SystemLayerOneBytePastTheTextRoom", LayersFillingTheTextRoomBut(1),
-     "C 0:30 local, D 8:1 unknown, E 8:200 unknown"},
+     "C 0:30 union, D 8:1 unknown, E 8:200 unknown"},
     // Each card's view answers for the card of its own name only, not one whose name starts
     // as its does; the internal storage's view answers for /data only, not for another mount
     // point of the same length listed before it.
@@ -1239,7 +1239,7 @@ TEST(ScanMountTable, TheDeepestHolderOfALayerInEveryLineOrder) {
       names += " " + std::to_string(i);
     }
     EXPECT_EQ(VolumesLettered(LettersOfFile(table)),
-              "C 0:30 local; 0:50 memory; 8:1 unknown; 8:33 unknown")
+              "C 0:30 union; 0:50 memory; 8:1 unknown; 8:33 unknown")
         << "lines in the order" << names;
     ++orders;
   } while (std::next_permutation(order.begin(), order.end()));
@@ -1256,7 +1256,7 @@ TEST(ScanMountTable, AHolderThatGaveUpItsRoomGetsItBack) {
   const std::string srv = Mount("8:1", "/", "/srv", "ext4");
   const std::string deeper = Mount("8:17", "/", "/srv/x", "ext4");
   const std::vector<std::string> filler = WithMemoryMounts({}, kOtherCapacity);
-  std::string expected = "C 0:30 local, D 8:1 unknown";
+  std::string expected = "C 0:30 union, D 8:1 unknown";
   for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
     expected += ", " + std::string(1, static_cast<char>('E' + i)) +
                 " 0:" + std::to_string(100 + i) + " memory";
@@ -1294,7 +1294,7 @@ TEST(ScanMountTable, ReadsATableWhoseHoldersAreKnownOnlyAtItsEndOnce) {
   for (const std::string &line : table) {
     size += line.size() + 1;
   }
-  std::string expected = "C 0:30 local, D 8:1 unknown";
+  std::string expected = "C 0:30 union, D 8:1 unknown";
   for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
     expected += ", " + std::string(1, static_cast<char>('E' + i)) +
                 " 0:" + std::to_string(100 + i) + " memory";
@@ -1319,7 +1319,7 @@ TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
     table.push_back(Mount("0:30", "/", "/", "overlay",
                           "rw,lowerdir=/srv/x/lower,upperdir=/srv/x/up,workdir=/srv/x/work",
                           "overlay"));
-    std::string expected = "C 0:30 local";
+    std::string expected = "C 0:30 union";
     if (others_inside < kInnerMountCapacity) {
       expected += ", D 8:1 unknown";
       for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {

@@ -71,13 +71,13 @@ const TreeCase kTreeCases[] = {
       Mount("0:26", "/", "/host/dev/shm", "tmpfs"), Mount("8:2", "/", "/host/boot/efi", "vfat"),
       Mount("7:0", "/", "/host/snap/core/1", "squashfs"),
       Mount("8:17", "/", "/host/media/ben/HDD", "ext4")},
-     "C 0:40 local, D 8:1 unknown, E 8:17 unknown"},
+     "C 0:40 union, D 8:1 unknown, E 8:17 unknown"},
     // Without a kernel interface below it, a folder called /host is only a folder: every
     // mount below it is judged as it is written.
     {"no_kernel_interface",
      {kRoot, Mount("8:1", "/", "/host", "ext4"), Mount("0:25", "/", "/host/run", "tmpfs"),
       Mount("8:17", "/", "/host/media/ben/HDD", "ext4")},
-     "C 0:40 local, D 8:1 unknown, E 0:25 memory, F 8:17 unknown"},
+     "C 0:40 union, D 8:1 unknown, E 0:25 memory, F 8:17 unknown"},
     // A folder that only looks like an interface's: a tmpfs at dev (a container's own), a disk
     // at sys, proc's type at another interface's folder, a part of proc, a name ending in proc.
     {"folders_that_only_look_like_interfaces",
@@ -85,13 +85,13 @@ const TreeCase kTreeCases[] = {
       Mount("8:33", "/", "/host/sys", "ext4"), Mount("0:61", "/", "/host/sys/a", "proc"),
       Mount("0:62", "/sys", "/host/proc", "proc"), Mount("0:63", "/", "/hostproc", "proc"),
       Mount("0:25", "/", "/host/run", "tmpfs")},
-     "C 0:40 local, D 8:1 unknown, E 0:60 memory, F 8:33 unknown, G 0:25 memory"},
+     "C 0:40 union, D 8:1 unknown, E 0:60 memory, F 8:33 unknown, G 0:25 memory"},
     // A tree at a system location is that location's, whatever it holds: distrobox's view of
     // its host at /run/host.
     {"tree_at_a_system_location",
      {kRoot, Mount("8:1", "/", "/run/host", "ext4"), Mount("0:5", "/", "/run/host/proc", "proc"),
       Mount("8:17", "/", "/run/host/media/ben/HDD", "ext4")},
-     "C 0:40 local"},
+     "C 0:40 union"},
     // A chroot's tree on a disk of its own, with the kernel's interfaces set up for it: the
     // same shape, judged the same way.
     {"chroot_tree",
@@ -109,19 +109,19 @@ const TreeCase kTreeCases[] = {
       Mount("0:25", "/", "/host/var/lib/ramdisk", "tmpfs"),
       Mount("8:33", "/", "/host/media/ben/Other", "ext4"),
       Mount("0:22", "/", "/host/sys", "sysfs")},
-     "C 0:40 local, D 8:1 unknown, E 8:17 unknown, F 8:33 unknown"},
+     "C 0:40 union, D 8:1 unknown, E 8:17 unknown, F 8:33 unknown"},
     // The other system's own physical root is no part of C:, so its disk keeps its letter.
     {"tree_with_its_own_sysroot",
      {kRoot, Mount("8:1", "/", "/host", "ext4"), Mount("0:3", "/", "/host/proc", "proc"),
       Mount("8:1", "/", "/host/sysroot", "ext4")},
-     "C 0:40 local, D 8:1 unknown"},
+     "C 0:40 union, D 8:1 unknown"},
     // The first tree found stays the one: a second elsewhere is judged as it is written, and
     // the first's mounts still as its system sees them.
     {"second_tree",
      {kRoot, Mount("8:1", "/", "/host", "ext4"), Mount("0:3", "/", "/host/proc", "proc"),
       Mount("8:2", "/", "/chroot", "ext4"), Mount("0:4", "/", "/chroot/proc", "proc"),
       Mount("0:25", "/", "/host/run", "tmpfs"), Mount("0:26", "/", "/chroot/run", "tmpfs")},
-     "C 0:40 local, D 8:1 unknown, E 8:2 unknown, F 0:26 memory"},
+     "C 0:40 union, D 8:1 unknown, E 8:2 unknown, F 0:26 memory"},
     // A tree inside the first (the host's own chroot) is the host's folder: its mounts are
     // judged as the host's mounts at that folder, and the first tree's still as its own.
     {"tree_inside_the_tree",
@@ -130,7 +130,7 @@ const TreeCase kTreeCases[] = {
       Mount("0:4", "/", "/host/srv/chroot/proc", "proc"),
       Mount("0:26", "/", "/host/srv/chroot/srv/data", "tmpfs"),
       Mount("0:27", "/", "/host/run/user/1000", "tmpfs")},
-     "C 0:40 local, D 8:1 unknown, E 8:2 unknown, F 0:26 memory"},
+     "C 0:40 union, D 8:1 unknown, E 8:2 unknown, F 0:26 memory"},
 };
 
 class HostTreeTest : public testing::TestWithParam<TreeCase> {};
@@ -161,7 +161,7 @@ TEST(MarkLettersShown, JudgesALetterInTheTreeAsTheScanDid) {
   const std::string ram = Mount("0:70", "/", "/var/host/media/ram", "tmpfs");
   LettersOf({kRoot, Mount("8:1", "/", "/var/host", "ext4"),
              Mount("0:3", "/", "/var/host/proc", "proc"), ram});
-  ASSERT_EQ(LettersText(letters), "C 0:40 local, D 8:1 unknown, E 0:70 memory");
+  ASSERT_EQ(LettersText(letters), "C 0:40 union, D 8:1 unknown, E 0:70 memory");
   std::string line = ram;
   bool mounted[kDriveLetterCount] = {};
   MarkLettersShown({line.data(), line.size()}, letters, mounted);

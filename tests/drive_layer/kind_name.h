@@ -15,6 +15,8 @@ inline const char *KindName(FsKind kind) {
       return "memory";
     case FsKind::kLocal:
       return "local";
+    case FsKind::kUnion:
+      return "union";
     case FsKind::kDisk:
       return "disk";
     case FsKind::kAutomount:

@@ -46,6 +46,12 @@ Location EveryRowLocation(const std::string &mount_point) {
     if (!found && mount_point.size() > 1 && HasMachineryShape(mount_point)) {
       location.place[family] = Place::kMachinery;
     }
+    // A user's place below a hidden folder is a program's own.
+    const Place place = location.place[family];
+    if ((place == Place::kUnmatched || place == Place::kUsers) &&
+        mount_point.find("/.") != std::string::npos) {
+      location.place[family] = Place::kState;
+    }
   }
   return location;
 }

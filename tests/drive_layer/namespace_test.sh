@@ -27,8 +27,10 @@ awk '{print $5}' /proc/self/mountinfo | while read -r point; do
   [[ $point == /tmp/?* ]] && printf '%s\0' "$point"
 done | sort -rz | xargs -0 -r -n 1 umount -l 2>/dev/null
 
-# Everything made here lives in a tmpfs that goes away with the namespace.
-work=$(mktemp -d)
+# Everything made here lives in a tmpfs that goes away with the namespace, at a folder where a
+# user keeps drives (below /tmp, scratch space, RAM is the programs' own).
+mkdir -p /mnt
+work=$(mktemp -d /mnt/drive-report-test.XXXXXX)
 trap 'cd /; umount -R "$work" 2>/dev/null; rmdir "$work"' EXIT
 
 if ! baseline=$("$report"); then
@@ -48,8 +50,8 @@ expect_next() {  # TYPE: the next letter, if any is left, has this type
   fi
 }
 
+# A RAM filesystem that holds the other mounts takes no letter: it was made to hold them.
 must mount -t tmpfs -o size=64m test-work "$work"
-expect_next DRIVE_RAMDISK
 space="$work/with space" newline="$work/new"$'\n'"line" tab="$work/tab"$'\t'"here"
 backslash="$work/back\\slash"
 must mkdir "$space" "$newline" "$tab" "$backslash" "$work/bind" "$work/part" "$work/proc"

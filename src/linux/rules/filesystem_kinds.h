@@ -18,7 +18,7 @@ inline constexpr NamedKind kNamedKinds[] = {
     {"9p", FsKind::kNetwork},
     {"afs", FsKind::kNetwork},
     {"apparmorfs", FsKind::kPseudo},
-    {"aufs", FsKind::kLocal},  // a union of folders
+    {"aufs", FsKind::kUnion},  // a union of folders
     {"autofs", FsKind::kAutomount},
     {"bcachefs", FsKind::kDisk},  // multi-device: its device number is a stand-in
     // BeeGFS: its servers are named only in the client's configuration file.
@@ -63,7 +63,7 @@ inline constexpr NamedKind kNamedKinds[] = {
     {"fuse.ext2", FsKind::kDisk},  // fuse2fs names its mounts for the format it serves
     {"fuse.ext3", FsKind::kDisk},
     {"fuse.ext4", FsKind::kDisk},
-    {"fuse.fuse-overlayfs", FsKind::kLocal},
+    {"fuse.fuse-overlayfs", FsKind::kUnion},
     {"fuse.fuse2fs", FsKind::kDisk},
     {"fuse.fuseext2", FsKind::kDisk},
     {"fuse.fusefat", FsKind::kDisk},
@@ -94,7 +94,7 @@ inline constexpr NamedKind kNamedKinds[] = {
     {"fuse.simple-mtpfs", FsKind::kPortable},
     {"fuse.smbnetfs", FsKind::kNetwork},
     {"fuse.sshfs", FsKind::kNetwork},
-    {"fuse.unionfs", FsKind::kLocal},
+    {"fuse.unionfs", FsKind::kUnion},
     {"fuse.vmware-vmblock", FsKind::kPseudo},  // VMware's drag-and-drop staging, no share
     {"fuse.webdavfs", FsKind::kNetwork},
     {"fuseblk", FsKind::kDisk},  // a FUSE disk format on a block device (ntfs-3g, exfat-fuse)
@@ -112,7 +112,7 @@ inline constexpr NamedKind kNamedKinds[] = {
     {"nfs4", FsKind::kNetwork},
     {"nfsd", FsKind::kPseudo},
     {"nsfs", FsKind::kPseudo},
-    {"overlay", FsKind::kLocal},  // a union of folders
+    {"overlay", FsKind::kUnion},  // a union of folders
     {"proc", FsKind::kPseudo},
     {"pstore", FsKind::kPseudo},
     {"ramfs", FsKind::kMemory},
@@ -129,7 +129,7 @@ inline constexpr NamedKind kNamedKinds[] = {
     {"tracefs", FsKind::kPseudo},
     {"ubifs", FsKind::kLocal},
     {"udf", FsKind::kDisc},
-    {"unionfs", FsKind::kLocal},
+    {"unionfs", FsKind::kUnion},
     {"usbfs", FsKind::kPseudo},
     {"virtiofs", FsKind::kNetwork},  // a folder shared by the virtual machine's host
     {"wekafs", FsKind::kNetwork},    // WEKA, named by its filesystem alone

@@ -84,7 +84,10 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/nix", Reach::kTree, Place::kSystem},       // Nix's package store
     {"/odm", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/odm_dlkm", Reach::kTree, Place::kSystem, Family::kAndroid},
-    {"/oem", Reach::kTree, Place::kSystem},      // an OEM partition: Flatcar's, Kairos', Android's
+    {"/oem", Reach::kTree, Place::kSystem},  // an OEM partition: Flatcar's, Kairos', Android's
+    // Packages' own folders: a disk or a share there is a drive, their RAM, images and
+    // overlays are not.
+    {"/opt", Reach::kTree, Place::kState},
     {"/opt/cni", Reach::kTree, Place::kSystem},  // the container network's plugins
     {"/opt/google/cros-containers", Reach::kTree,
      Place::kSystem},                            // ChromeOS' tools for its container
@@ -116,6 +119,7 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/system_dlkm", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/system_ext", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/tmp", Reach::kFolder, Place::kSystem},
+    {"/tmp/", Reach::kPrefix, Place::kState},  // scratch space: a disk there is a drive, RAM not
     {"/tmp/.ICE-unix", Reach::kTree,
      Place::kSystem},  // the display and input servers' socket folders
     {"/tmp/.X11-unix", Reach::kTree, Place::kSystem},

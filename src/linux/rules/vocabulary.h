@@ -13,7 +13,10 @@ enum class FsKind {
   kNetwork,    // files on another machine
   kDisc,       // a CD or DVD format, on a disc or in an image file
   kMemory,     // files held in RAM
-  kLocal,      // local storage that may have no block device of its own (a union, a pool)
+  kLocal,      // local storage that may have no block device of its own (a pool, an image)
+  kUnion,      // folders of other filesystems joined into one: an overlay, as the system,
+               // a container or a sandbox makes of its own files; a drive only where a
+               // user keeps drives
   kDisk,       // a disk format that lives on a block device even when its number is a stand-in
   kAutomount,  // an automount point: what will be mounted there cannot be told yet
   kPortable,   // a device reached through its own protocol, not as a disk: a phone over MTP
@@ -78,8 +81,10 @@ enum class Place : unsigned char {
   kUsers,      // an exception inside a system tree: a user's, as an unmatched mount is
   kRootPart,   // a part of the system C: holds (ostree's physical root)
   kShares,     // a folder of shares a host lends: a network filesystem there is a drive
-  kState,      // below the system's state folders: a disk or share there is a drive, RAM
-               // the system keeps state in is not
+  kState,      // a place the system keeps its own things in (below its state folders, a
+               // package's folder, scratch space, a hidden folder): a disk or a share there
+               // is a drive, the system's own machinery there (RAM, an image from a file, a
+               // union of folders) is not
   kBacking,    // the system's own, holding a volume that a view shows: kept for the view
   kView,       // a view of a volume mounted elsewhere, which it answers for
 };
