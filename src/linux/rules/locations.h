@@ -132,6 +132,9 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/var", Reach::kFolder, Place::kSystem},  // the system's own state folders themselves
     {"/var/", Reach::kPrefix, Place::kState},  // and below them, a disk but no RAM is a drive
     {"/var/cache", Reach::kFolder, Place::kSystem},
+    // The kernel's crash dumps, often a partition kdump writes to: the system's, as Windows keeps
+    // its memory dumps inside C:.
+    {"/var/crash", Reach::kTree, Place::kSystem},
     {"/var/lib/cloud", Reach::kTree, Place::kSystem},  // cloud-init's working folder
     {"/var/lib/containerd", Reach::kTree, Place::kSystem},
     {"/var/lib/containers", Reach::kTree, Place::kSystem},  // Podman, CRI-O, Buildah
