@@ -6,7 +6,10 @@
 with_extra() {
   local count=$1 kind=$2 i
   if [ "$kind" = letters ]; then
-    place=$(mktemp -d)
+    # At a folder where a user keeps drives (RAM in scratch space is the programs' own), in a
+    # tmpfs that only holds them, which takes no letter.
+    mkdir -p /mnt
+    place=$(mktemp -d /mnt/drive-report-bench.XXXXXX)
     mount -t tmpfs bench "$place"
     for i in $(seq "$count"); do
       mkdir "$place/m$i"
