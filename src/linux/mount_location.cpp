@@ -265,19 +265,44 @@ namespace {
 // A user's place, where no row makes it another's, is a program's own below a hidden folder:
 // a cache, a sandbox's or a tool's state. There, as in the system's state folders, a disk or a
 // share stays a drive and the system's machinery is none.
+bool IsUsersPlace(Place place) {
+  return place == Place::kUnmatched || place == Place::kUsers;
+}
+
+// Whether a path has a folder whose name starts with the mark's last byte: one search for
+// that byte, which most paths hold seldom, and a look at the byte before each.
+bool HasHiddenFolder(std::string_view path) {
+  static_assert(kHiddenFolderMark.size() == 2, "the mark is a separator and a first byte");
+  const char first = kHiddenFolderMark[1];
+  for (std::size_t at = 1; at < path.size();) {
+    const void *found = std::memchr(path.data() + at, first, path.size() - at);
+    if (found == nullptr) {
+      return false;
+    }
+    at = static_cast<std::size_t>(static_cast<const char *>(found) - path.data());
+    if (path[at - 1] == kHiddenFolderMark[0]) {
+      return true;
+    }
+    ++at;
+  }
+  return false;
+}
+
 Location WithHiddenFolders(Location location, std::string_view mount_point) {
-  if (mount_point.find(kHiddenFolderMark) == std::string_view::npos) {
+  bool users = false;
+  for (const Place place : location.place) {
+    users = users || IsUsersPlace(place);
+  }
+  if (!users || !HasHiddenFolder(mount_point)) {
     return location;
   }
   for (Place &place : location.place) {
-    if (place == Place::kUnmatched || place == Place::kUsers) {
+    if (IsUsersPlace(place)) {
       place = Place::kState;
     }
   }
   return location;
 }
-
-Location LocationByRows(std::string_view mount_point, LocationHint *hint);
 
 }  // namespace
 
@@ -285,12 +310,8 @@ Location LocationOf(std::string_view mount_point, LocationHint *hint) {
   if (mount_point.size() < 2) {
     return Location{};  // "/" is the system disk, the user's first drive
   }
-  return WithHiddenFolders(LocationByRows(mount_point, hint), mount_point);
-}
-
-namespace {
-
-Location LocationByRows(std::string_view mount_point, LocationHint *hint) {
+  // A leaf is remembered only for a row that is no user's place, so its answer needs no other
+  // look.
   if (hint->leaf_length != 0 && mount_point.size() >= kLeafBytes &&
       InLeafTree(*hint, mount_point)) {
     return hint->leaf_location;
@@ -301,18 +322,22 @@ Location LocationByRows(std::string_view mount_point, LocationHint *hint) {
   }
   if (i == kNoRow || kLocationRules[i].family != Family::kEveryMachine) {
     hint->leaf_length = 0;
-    return EachFamilysPlace(i, mount_point);
+    return WithHiddenFolders(EachFamilysPlace(i, mount_point), mount_point);
   }
   // The longest match, and a row of every machine's: it decides for every family.
   Location location;
   for (Place &place : location.place) {
     place = kLocationRules[i].place;
   }
+  if (IsUsersPlace(kLocationRules[i].place)) {
+    hint->leaf_length = 0;
+    return WithHiddenFolders(location, mount_point);
+  }
   RememberLeaf(i, location, hint);
   return location;
 }
 
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 

@@ -228,6 +228,28 @@ bool ReadMountMajor(const MountLine &line, const MountEntry &head, unsigned *maj
   return true;
 }
 
+bool ReadMountParent(const MountLine &line, const MountEntry &head, unsigned long *parent_id) {
+  if (head.numbers_read) {
+    *parent_id = head.parent_id;
+    return true;
+  }
+  // The second field, after the mount's own ID: both end at a space before the root's field.
+  const char *text = line.text;
+  const void *space = std::memchr(text, ' ', head.root_start);
+  if (space == nullptr) {
+    return false;
+  }
+  const std::size_t start = static_cast<std::size_t>(static_cast<const char *>(space) - text) + 1;
+  unsigned value = 0;
+  const std::size_t digits =
+      DecimalPrefix(std::string_view(text + start, head.root_start - start), &value);
+  if (digits == 0 || text[start + digits] != ' ') {
+    return false;
+  }
+  *parent_id = value;
+  return true;
+}
+
 std::size_t FilesystemFieldsStart(const MountLine &line, const MountEntry &head) {
   // From the mount options' second byte: they are one field, never a lone "-".
   const std::size_t separator = SeparatorAt(line, head.tail_start + 1, line.length);

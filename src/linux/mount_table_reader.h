@@ -59,6 +59,8 @@ bool ParseMountLine(const MountLine &line, MountEntry *entry);
 bool ParseMountHead(const MountLine &line, MountEntry *entry);
 bool ReadMountNumbers(const MountLine &line, MountEntry *entry);
 bool ReadMountMajor(const MountLine &line, const MountEntry &head, unsigned *major);
+// The parent's mount ID alone, the second field, for a caller that needs nothing else yet.
+bool ReadMountParent(const MountLine &line, const MountEntry &head, unsigned long *parent_id);
 bool ParseMountTail(const MountLine &line, MountEntry *entry);
 
 // Where the filesystem's own fields (type, source, options) start in a line whose head was

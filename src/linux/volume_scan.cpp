@@ -140,10 +140,10 @@ void JudgeAgainInHostTree(VolumeScan *scan) {
 // The kept RAM volume that the mount is mounted on, or kNoVolume: a RAM filesystem with a mount
 // inside it was made to hold mount points (a tmpfs at /media or /mnt for the sticks mounted in
 // it, a service's folder of images), as Windows has none, and is no drive.
-int MemoryHolderOf(const VolumeScan &scan, const MountEntry &mount) {
+int MemoryHolderOf(const VolumeScan &scan, unsigned long parent_id) {
   for (int i = 0; i < scan.other_count; ++i) {
     const KeptVolume &other = scan.others[i];
-    if (other.mount_id == mount.parent_id && other.volume.kind == FsKind::kMemory &&
+    if (other.mount_id == parent_id && other.volume.kind == FsKind::kMemory &&
         other.volume.automount_id == 0) {
       return i;
     }
@@ -165,12 +165,13 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     NoteHostTree(line, *mount, scan);
   }
   const bool in_host_tree = InHostTree(scan->host_tree, point);
-  // Only a table that kept a RAM volume reads each later line's numbers to learn its parent.
+  // Only a table that kept a RAM volume reads each later line's parent.
   if (scan->memory_count > 0) {
-    if (!ReadMountNumbers(line, mount)) {
+    unsigned long parent_id = 0;
+    if (!ReadMountParent(line, *mount, &parent_id)) {
       return MountRole::kNone;
     }
-    const int holder = MemoryHolderOf(*scan, *mount);
+    const int holder = MemoryHolderOf(*scan, parent_id);
     if (holder >= 0) {
       RemoveOther(scan, holder);
     }
