@@ -345,14 +345,15 @@ namespace {
 // with none, and are told apart with one look; the others are tried against only the markers
 // that start as they do.
 struct MarkersByLetter {
-  std::uint32_t of[256];
+  std::uint64_t of[256];
 };
-static_assert(std::size(kFamilyMarkers) <= 32, "every marker needs a bit of MarkersByLetter");
+static_assert(std::size(kFamilyMarkers) <= 64, "every marker needs a bit of MarkersByLetter");
 
 constexpr MarkersByLetter kMarkersByLetter = [] {
   MarkersByLetter letters{};
   for (std::size_t i = 0; i < std::size(kFamilyMarkers); ++i) {
-    letters.of[static_cast<unsigned char>(kFamilyMarkers[i].mount_point[1])] |= 1u << i;
+    letters.of[static_cast<unsigned char>(kFamilyMarkers[i].mount_point[1])] |= std::uint64_t{1}
+                                                                                << i;
   }
   return letters;
 }();
@@ -381,9 +382,9 @@ bool ReachesMarker(const FamilyMarker &marker, std::string_view mount_point) {
 
 // The marker among the candidates (one bit a marker) that the mount point reaches. Kept out of
 // line, so that MarkerAt, which every line of a table not yet told passes, is inlined whole.
-[[gnu::noinline]] int MarkerAmong(std::uint32_t candidates, std::string_view mount_point) {
-  for (std::uint32_t left = candidates; left != 0; left &= left - 1) {
-    const int i = __builtin_ctz(left);
+[[gnu::noinline]] int MarkerAmong(std::uint64_t candidates, std::string_view mount_point) {
+  for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
+    const int i = __builtin_ctzll(left);
     if (ReachesMarker(kFamilyMarkers[i], mount_point)) {
       return i;
     }
@@ -395,7 +396,7 @@ bool ReachesMarker(const FamilyMarker &marker, std::string_view mount_point) {
 
 // Most mount points start with no marker's letter: the one look at the index is all they cost.
 int MarkerAt(std::string_view mount_point) {
-  const std::uint32_t candidates =
+  const std::uint64_t candidates =
       mount_point.size() < 2 ? 0 : kMarkersByLetter.of[static_cast<unsigned char>(mount_point[1])];
   return candidates == 0 ? kNoMarker : MarkerAmong(candidates, mount_point);
 }

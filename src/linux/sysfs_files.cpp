@@ -45,12 +45,14 @@ int Failed(int error) {
 // Reads the folder's attribute name whole into buffer and gives its text; -EFBIG when the
 // text does not fit, so that a cut value is never taken for the whole one.
 int ReadAttribute(const char *name, char *buffer, std::size_t size, std::string_view *text) {
-  static char path[PATH_MAX];
-  const int path_length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
-  if (path_length < 0 || static_cast<std::size_t>(path_length) >= sizeof path) {
+  // The attribute's path is the folder's with its name pushed on, for the open alone: no
+  // second room for a path.
+  const std::size_t before = PushFolder(name);
+  if (before == sizeof folder) {
     return -ENAMETOOLONG;
   }
-  const OwnedFile file(OpenForReading(path));
+  const OwnedFile file(OpenForReading(folder));
+  CutFolder(before);
   if (file.fd < 0) {
     return file.fd;
   }

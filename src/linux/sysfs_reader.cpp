@@ -253,6 +253,79 @@ DeviceFacts FactsOfDeviceFolder() {
   return FactsOfFolder(0);
 }
 
+bool WholeDiskOfFolder(int depth, DeviceNumber *disk);
+
+// The lowest numbered whole disk beneath the device at the folder, into *disk, so that the
+// answer does not hang on the order the folder lists its names in; false when none is, or
+// the tree cannot be read.
+[[gnu::cold, gnu::noinline]] bool LowestDiskBeneath(int depth, DeviceNumber *disk) {
+  const std::size_t device_folder = PushFolder("slaves");
+  if (device_folder == sizeof folder) {
+    return false;
+  }
+  FolderNames &part = walk.names[depth];  // no walk of ReadDeviceFacts is under way
+  bool found = false;
+  bool failed = false;
+  for (int seen = 0; !failed;) {
+    const int listed = ListNames(seen, &part);
+    if (IsAbsent(listed)) {
+      break;
+    }
+    failed = listed != 0;
+    for (int i = 0; i < part.count && !failed; ++i) {
+      DeviceNumber under{};
+      const std::size_t slave = PushFolder(part.names[i]);
+      failed = slave == sizeof folder || !WholeDiskOfFolder(depth + 1, &under);
+      if (slave != sizeof folder) {
+        CutFolder(slave);
+      }
+      if (!failed && (!found || under.major < disk->major ||
+                      (under.major == disk->major && under.minor < disk->minor))) {
+        *disk = under;
+        found = true;
+      }
+    }
+    if (!part.more) {
+      break;
+    }
+    seen += part.count;
+  }
+  CutFolder(device_folder);
+  return found && !failed;
+}
+
+// The whole disk under the device whose sysfs folder is the folder: a partition's disk, one
+// folder up; for a device built on others, the lowest numbered of the disks beneath it; a
+// device built on nothing is a disk of its own.
+[[gnu::cold]] bool WholeDiskOfFolder(int depth, DeviceNumber *disk) {
+  Uevent device;
+  if (depth > kMaxStackDepth || ReadUevent(&device) != 0) {
+    return false;
+  }
+  if (device.partition) {
+    Uevent whole{};
+    const std::size_t partition = PushFolder("..");
+    const bool read = partition != sizeof folder && ReadUevent(&whole) == 0;
+    if (partition != sizeof folder) {
+      CutFolder(partition);
+    }
+    *disk = DeviceNumber{whole.major, whole.minor};
+    return read;
+  }
+  const std::size_t slaves = PushFolder("slaves");
+  if (slaves == sizeof folder) {
+    return false;
+  }
+  FolderNames &part = walk.names[depth];
+  const int listed = ListNames(0, &part);
+  CutFolder(slaves);
+  if (IsAbsent(listed) || (listed == 0 && part.count == 0)) {
+    *disk = DeviceNumber{device.major, device.minor};  // built on nothing: a disk of its own
+    return true;
+  }
+  return listed == 0 && LowestDiskBeneath(depth, disk);
+}
+
 }  // namespace
 
 DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor) {
@@ -281,6 +354,27 @@ DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name) {
     return DeviceFacts{};
   }
   return FactsOfDeviceFolder();
+}
+
+[[gnu::cold]] bool ReadWholeDisk(const char *sys_root, unsigned major, unsigned minor,
+                                 DeviceNumber *disk) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%u:%u", major, minor);
+  return major != 0 && SetFolder(sys_root, "/dev/block/", number) && WholeDiskOfFolder(0, disk);
+}
+
+[[gnu::cold]] bool ReadLoopBackingFile(const char *sys_root, unsigned major, unsigned minor,
+                                       char *path, std::size_t size) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%u:%u", major, minor);
+  std::string_view text;
+  if (major == 0 || !SetFolder(sys_root, "/dev/block/", number) ||
+      ReadAttribute("loop/backing_file", path, size, &text) != 0 || text.size() < 2 ||
+      text.back() != '\n') {
+    return false;
+  }
+  path[text.size() - 1] = '\0';  // the newline: the text was read into path itself
+  return true;
 }
 
 bool DeviceNameOfSource(std::string_view source, char (&name)[kDeviceNameSize]) {

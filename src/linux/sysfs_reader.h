@@ -32,6 +32,26 @@ DeviceFacts ReadDeviceFacts(const char *sys_root, unsigned major, unsigned minor
 // that DeviceNameOfSource accepted are looked up; one sysfs does not list is no block device.
 DeviceFacts ReadNamedDeviceFacts(const char *sys_root, const char *name);
 
+// A block device's number, as the kernel writes it in dev and uevent.
+struct DeviceNumber {
+  unsigned major;
+  unsigned minor;
+};
+
+// The whole disk that block device major:minor lies on, into *disk: a partition's disk, and
+// for a device-mapper or md device the lowest numbered of the disks beneath it, down to
+// kMaxStackDepth (a RAID over every disk's first partition lies on the first disk); a whole
+// disk is its own. False when sysfs has no such device, or its tree
+// cannot be read whole: a disk is never guessed.
+bool ReadWholeDisk(const char *sys_root, unsigned major, unsigned minor, DeviceNumber *disk);
+
+// The file a loop device major:minor is backed by, as its loop/backing_file gives it (the
+// path it had when the device was set up), read into path and ended with a NUL where the
+// kernel's newline was. False for a device that is no loop set up on a file, or a path whose
+// line does not fit below size.
+bool ReadLoopBackingFile(const char *sys_root, unsigned major, unsigned minor, char *path,
+                         std::size_t size);
+
 // The device name of a mount source that is exactly "/dev/NAME", with NAME a plain kernel
 // device name (no further '/', not "." or "..", no "..", no NUL, shorter than kDeviceNameSize),
 // copied with its NUL into name. Any other source text names no device: false.

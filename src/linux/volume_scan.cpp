@@ -176,22 +176,20 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
       RemoveOther(scan, holder);
     }
   }
-  // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
-  // layer below it, a mount over an automount point, a marker of a family, and the family its
-  // markers seen so far tell.
-  // The type is looked for only at a marker's folder, which most lines are not.
-  std::uint32_t markers = scan->family_markers_seen;
-  const Family family = scan->family != Family::kEveryMachine || MarkerAt(point) == kNoMarker
-                            ? scan->family
-                            : FamilyToldBy(point, TypeAfterHead(line, *mount), &markers);
-  if (scan->root_layers.count > 0 || scan->automount_count > 0 || family != scan->family ||
-      markers != scan->family_markers_seen) {
+  // What the scan notes of a mount whatever its role, from its numbers: a marker of a family
+  // with its device (the type is looked for only at a marker's folder, which most lines are
+  // not), the holder of a root layer below it, a mount over an automount point.
+  const int marker = scan->family == Family::kEveryMachine ? MarkerAt(point) : kNoMarker;
+  if (marker != kNoMarker || scan->root_layers.count > 0 || scan->automount_count > 0) {
     if (!ReadMountNumbers(line, mount)) {
       return MountRole::kNone;
     }
     NoteLayerHolders(*mount, &scan->root_layers);
-    scan->family = family;
-    scan->family_markers_seen = markers;
+  }
+  if (marker != kNoMarker) {
+    NoteFamilyMarker(marker, TypeAfterHead(line, *mount), mount->major, mount->minor,
+                     &scan->family_evidence);
+    scan->family = FamilyBeyondDoubtSoFar(scan->family_evidence);
   }
   // A mount inside a kept volume's folder may hold a layer known later. Once the inner mounts'
   // room is full no more are kept, so the search for the folder around is not made: on a table
@@ -308,6 +306,10 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       ForgetIdentity(scan, scan->root.identity);
       KeepIdentity(mount, &scan->identities, &scan->root.identity);
       KeepLayersOfLine(mount, scan);
+      NoteFamilyRoot(mount, &scan->family_evidence);
+      if (scan->family == Family::kEveryMachine) {
+        scan->family = FamilyBeyondDoubtSoFar(scan->family_evidence);
+      }
       NoteKept(mount, volume, true, *scan);
       return;
     case MountRole::kRootPart:
@@ -427,7 +429,7 @@ void StartScan(VolumeScan *scan) {
   scan->root.identity = kNoIdentity;
   scan->identities.used = 0;
   scan->family = Family::kEveryMachine;
-  scan->family_markers_seen = 0;
+  ClearFamilyEvidence(&scan->family_evidence);
   scan->location_hint = LocationHint{};
   scan->host_tree.length = 0;
   scan->root_part_count = scan->floppy_count = 0;
@@ -446,5 +448,9 @@ void ScanMountLine(const MountLine &line, VolumeScan *scan) {
 
 int ScanMountTable(int fd, VolumeScan *scan) {
   TableScan table{scan, MountEntry{}};
-  return ForEachMountLine(fd, ScanTableLine, &table);
+  const int error = ForEachMountLine(fd, ScanTableLine, &table);
+  if (error == 0) {
+    SettleTableFamily(scan);
+  }
+  return error;
 }

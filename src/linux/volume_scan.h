@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "family_evidence.h"
 #include "host_tree.h"
 #include "media_drives.h"
 #include "mount_location.h"
@@ -49,7 +50,7 @@ using KeptMountObserver = void (*)(const MountEntry &mount, const Volume &volume
 struct VolumeScan {
   MediaDrives drives{};
   Family family = Family::kEveryMachine;  // told by mounts only that family makes
-  std::uint32_t family_markers_seen = 0;  // of kFamilyMarkers, those seen so far
+  FamilyEvidence family_evidence;         // what tells it: see family_evidence.h
   LocationHint location_hint{};           // where the last line's mount point sorted
   // The folder of another system's whole tree, once a kernel interface below it tells one: the
   // mounts below it are judged as that system sees them. The first found stays.
@@ -93,5 +94,6 @@ void StartScan(VolumeScan *scan);
 void ScanMountLine(const MountLine &line, VolumeScan *scan);
 
 // Scans every line of the table open on fd, as ScanMountLine does: the table is read once.
-// Returns 0, or the negative error number of a read that failed.
+// Then the family the whole table tells decides (SettleTableFamily). Returns 0, or the
+// negative error number of a read that failed.
 int ScanMountTable(int fd, VolumeScan *scan);

@@ -39,6 +39,12 @@ std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &
     std::string line = text;
     ScanMountLine({line.data(), line.size()}, &scan);
   }
+  // The table's end, as ScanMountTable ends it, with no sysfs to read: these tables' devices
+  // are only numbers.
+  const DriveSystem no_sysfs = FixtureSystem("/nonexistent/mountinfo", "/nonexistent/sys");
+  UseDriveSystem(&no_sysfs);
+  SettleTableFamily(&scan);
+  UseDriveSystem(nullptr);
   return LettersText(scan);
 }
 
@@ -67,6 +73,11 @@ std::string Mount(const char *device, const char *root, const char *mount_point,
   ++id;
   return std::to_string(id) + " 1 " + device + " " + root + " " + mount_point + " rw - " + type +
          " " + source + " " + super_options;
+}
+
+// The line with its mount read-only, as Android's system partitions are.
+std::string ReadOnly(std::string line) {
+  return line.replace(line.find(" rw - "), 6, " ro - ");
 }
 
 struct ScanCase {
@@ -144,6 +155,7 @@ std::vector<std::string> WithAndroidMarks(std::vector<std::string> table) {
   table.push_back(Mount("0:31", "/", "/apex", "tmpfs"));
   table.push_back(Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"));
   table.push_back(Mount("0:32", "/", "/linkerconfig", "tmpfs"));
+  table.push_back(Mount("8:4", "/", "/metadata", "ext4"));
   return table;
 }
 
@@ -318,7 +330,8 @@ const std::vector<ScanCase> kScanCases = {
     // Android 9 and 10: the storage's views are sdcardfs copies of /data/media and of the
     // card's folder, and the runtime's per-permission views tell the family.
     {"AndroidToldByItsRuntimeViews",
-     {Mount("259:3", "/", "/", "ext4", "rw", "/dev/root"), Mount("259:20", "/", "/data", "ext4"),
+     {ReadOnly(Mount("259:3", "/", "/", "ext4", "rw", "/dev/root")),
+      Mount("259:20", "/", "/data", "ext4"),
       Mount("179:65", "/", "/mnt/media_rw/0C1F-2E3A", "vfat"),
       Mount("0:40", "/", "/mnt/runtime/default/emulated", "sdcardfs", "rw", "/data/media"),
       Mount("0:40", "/", "/storage/emulated", "sdcardfs", "rw", "/data/media"),
@@ -333,7 +346,7 @@ const std::vector<ScanCase> kScanCases = {
     {"AndroidCardsByName",
      {Mount("253:5", "/", "/", "erofs"), Mount("0:31", "/", "/apex", "tmpfs"),
       Mount("7:8", "/", "/apex/com.android.i18n", "ext4", "ro", "/dev/block/loop1"),
-      Mount("0:32", "/", "/linkerconfig", "tmpfs"),
+      Mount("0:32", "/", "/linkerconfig", "tmpfs"), Mount("8:4", "/", "/metadata", "ext4"),
       Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
       Mount("8:65", "/", "/mnt/media_rw/BBBB-2222", "exfat"),
       Mount("0:42", "/", "/storage/BBBB-2222", "fuse", "rw", "/dev/fuse"),
@@ -1097,12 +1110,19 @@ TEST(ScanMountLine, ADesktopWithOneMarkKeepsEveryDrive) {
   }
 }
 
-// The same desktop with a whole family's marks is that family's machine, and its rows take
-// the disks at its folders: the marks above tell a family when there are enough of them.
-TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
+// The same desktop with a whole family's marks is no family's: its root is read-write, and
+// names alone, however many, take no disk's letter. With its root read-only, a family whose
+// marks are more than it needs is told beyond doubt and its rows take the disks at its folders;
+// one with no mark to spare (Home Assistant OS, LibreELEC, Volumio) is told, but leaves its
+// folders' disks their letters, none being of the system's storage.
+TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilysOnlyBesideAReadOnlyRoot) {
+  const std::string every =
+      "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
+      "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
+      "M 8:10 unknown, N 8:11 unknown, O 8:12 unknown, P 8:13 unknown, Q 8:14 unknown";
   const struct {
     Family family;
-    std::string letters;
+    std::string read_only_letters;
   } cases[] = {
       {Family::kAndroid, "C 254:0 unknown, D 8:6 unknown, E 8:8 unknown"},
       {Family::kBottlerocket,
@@ -1114,35 +1134,30 @@ TEST(ScanMountLine, ADesktopWithAFamilysMarksIsThatFamilys) {
       {Family::kUbuntuCore,
        "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
        "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown"},
-      {Family::kHomeAssistantOs,
-       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
-       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:11 unknown"},
+      {Family::kHomeAssistantOs, every},
       {Family::kQnapQts,
        "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
        "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
        "M 8:10 unknown"},
-      {Family::kLibreElec,
-       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
-       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
-       "M 8:10 unknown, N 8:11 unknown, O 8:13 unknown, P 8:14 unknown"},
-      {Family::kVolumio,
-       "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 8:3 unknown, G 8:4 unknown, "
-       "H 8:5 unknown, I 8:6 unknown, J 8:7 unknown, K 8:8 unknown, L 8:9 unknown, "
-       "M 8:10 unknown, N 8:11 unknown, O 8:12 unknown"},
+      {Family::kLibreElec, every},
+      {Family::kVolumio, every},
   };
   for (const auto &c : cases) {
     std::vector<std::string> table = DesktopWithFamiliesFolders();
     int minor = 0;
     for (const FamilyMarker &marker : kFamilyMarkers) {
       if (marker.family == c.family && marker.reach != Reach::kChild) {
-        // At a system location on every machine, so that the marks take no letter themselves.
+        // Mounts without a device, so that the marks take no letter themselves where a row
+        // for every machine leaves one to them.
         table.push_back(Mount(("0:" + std::to_string(200 + minor++)).c_str(), "/",
                               std::string(marker.mount_point).c_str(),
                               std::string(marker.fs_types[0]).c_str()));
       }
     }
-    EXPECT_EQ(LettersOf(table).substr(0, c.letters.size()), c.letters)
-        << static_cast<int>(c.family);
+    EXPECT_EQ(LettersOf(table).substr(0, every.size()), every) << static_cast<int>(c.family);
+    table.front() = ReadOnly(table.front());
+    EXPECT_EQ(LettersOf(table).substr(0, c.read_only_letters.size()), c.read_only_letters)
+        << static_cast<int>(c.family) << " read-only";
   }
 }
 

@@ -1,43 +1,67 @@
-// A table's family, from as many of its markers as the family needs, each mounted with a type
-// the family mounts it with: no single mount, and no mount of another type, tells a family.
-// The cases at the edges are made from the markers' table itself, so a new marker is covered.
+// A table's family, from its markers and what the kernel says of its root and its markers'
+// devices: markers alone, however many, tell no family; a read-only or RAM root, or an image
+// backed on a marker, must come with them. The cases at the edges are made from the markers'
+// table itself, so a new marker is covered.
 #include "family_evidence.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
-#include <utility>
+#include <system_error>
 #include <vector>
 
+#include "machine_table.h"
+#include "mount_location.h"
 #include "rules/locations.h"
 
 namespace {
 
 struct MarkedMount {
-  std::string mount_point;
-  std::string fs_type;  // as the table writes it
+  std::string mount_point;  // "/" for the root
+  std::string fs_type;      // as the table writes it
+  unsigned major = 0;
+  unsigned minor = 0;
+  bool read_only = false;  // for the root: mounted ro
 };
 
-// The family the mounts tell, in table order: as a scan does, the first told is kept for the
-// lines after it, markers or not.
-Family FamilyAfter(const std::vector<MarkedMount> &mounts) {
-  std::uint32_t seen = 0;
-  Family family = Family::kEveryMachine;
+constexpr const char *kNoSysfs = "/nonexistent/sys";
+
+FamilyEvidence EvidenceOf(const std::vector<MarkedMount> &mounts) {
+  FamilyEvidence evidence;
+  ClearFamilyEvidence(&evidence);
   for (const MarkedMount &mount : mounts) {
-    const Family told = FamilyToldBy(mount.mount_point, mount.fs_type, &seen);
-    family = family != Family::kEveryMachine ? family : told;
+    if (mount.mount_point == "/") {
+      MountEntry root{};
+      root.mount_point = mount.mount_point;
+      root.fs_type = mount.fs_type;
+      root.mount_options = mount.read_only ? "ro,relatime" : "rw,relatime";
+      root.major = mount.major;
+      root.minor = mount.minor;
+      NoteFamilyRoot(root, &evidence);
+    } else {
+      NoteFamilyMarker(MarkerAt(mount.mount_point), mount.fs_type, mount.major, mount.minor,
+                       &evidence);
+    }
   }
-  return family;
+  return evidence;
+}
+
+// What a family's evidence comes to: 0 not told, 1 told, 2 beyond doubt.
+int Verdict(Family family, const std::vector<MarkedMount> &mounts,
+            const char *sys_root = kNoSysfs) {
+  const FamilyWeight weight = WeighFamily(family, EvidenceOf(mounts), sys_root);
+  return weight.beyond_doubt ? 2 : weight.told ? 1 : 0;
 }
 
 // A mount point the marker reaches, and one of its family's types there.
-MarkedMount AtMarker(const FamilyMarker &marker) {
+MarkedMount AtMarker(const FamilyMarker &marker, std::string_view type = {}) {
   const std::string path(marker.mount_point);
   const std::string point = marker.reach == Reach::kChild  ? path + "com.example.pkg"
                             : marker.reach == Reach::kTree ? path + "/sub"
                                                            : path;
-  return {point, std::string(marker.fs_types[0])};
+  return {point, std::string(type.empty() ? marker.fs_types[0] : type)};
 }
 
 // Mount points that only look like the marker's: its name with more after it, and for a
@@ -71,41 +95,67 @@ std::vector<MarkedMount> OtherMarkers(Family family, std::size_t skip, int count
 std::string Described(const std::vector<MarkedMount> &mounts) {
   std::string text;
   for (const MarkedMount &mount : mounts) {
-    text += " " + mount.mount_point + " (" + mount.fs_type + ")";
+    text += " " + mount.mount_point + " (" + mount.fs_type + (mount.read_only ? ", ro" : "") + ")";
   }
   return text;
+}
+
+int MarkersOf(Family family) {
+  int count = 0;
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    count += marker.family == family;
+  }
+  return count;
 }
 
 int Needed(Family family) {
   return kMarkersToTell[static_cast<int>(family)];
 }
 
-// The count a family needs, at its edge: one marker fewer tells nothing, and the marker that
-// makes the count tells the family, whichever marker it is, in every type its row names.
-TEST(FamilyToldBy, TellsAFamilyAtExactlyItsCount) {
+const MarkedMount kReadOnlyRoot{"/", "ext4", 259, 2, true};
+const MarkedMount kDesktopRoot{"/", "ext4", 259, 2, false};
+
+// With a read-only root, a family is told at exactly its count of markers and beyond doubt at
+// one more, whichever marker makes the count, in every type its row names; one fewer tells
+// nothing. The same markers beside a desktop's read-write root tell nothing.
+TEST(WeighFamily, TellsAFamilyAtExactlyItsCountBesideAReadOnlyRoot) {
   for (std::size_t i = 0; i < std::size(kFamilyMarkers); ++i) {
     const FamilyMarker &marker = kFamilyMarkers[i];
-    std::vector<MarkedMount> mounts = OtherMarkers(marker.family, i, Needed(marker.family) - 1);
-    EXPECT_EQ(FamilyAfter(mounts), Family::kEveryMachine) << Described(mounts);
+    const int needed = Needed(marker.family);
+    std::vector<MarkedMount> fewer = OtherMarkers(marker.family, i, needed - 1);
+    fewer.push_back(kReadOnlyRoot);
+    EXPECT_EQ(Verdict(marker.family, fewer), 0) << Described(fewer);
     for (const std::string_view type : marker.fs_types) {
       if (type.empty()) {
         continue;
       }
-      std::vector<MarkedMount> told = mounts;
-      told.push_back({AtMarker(marker).mount_point, std::string(type)});
-      EXPECT_EQ(FamilyAfter(told), marker.family) << Described(told);
+      std::vector<MarkedMount> told = fewer;
+      told.push_back(AtMarker(marker, type));
+      EXPECT_EQ(Verdict(marker.family, told), 1) << Described(told);
+      std::vector<MarkedMount> desktop = told;
+      for (MarkedMount &mount : desktop) {
+        mount.read_only = false;
+      }
+      EXPECT_EQ(Verdict(marker.family, desktop), 0) << Described(desktop);
     }
+    if (MarkersOf(marker.family) == needed) {
+      continue;  // a family with no marker to spare is beyond doubt only by the kernel's facts
+    }
+    std::vector<MarkedMount> beyond = OtherMarkers(marker.family, i, needed);
+    beyond.push_back(AtMarker(marker));
+    beyond.push_back(kReadOnlyRoot);
+    EXPECT_EQ(Verdict(marker.family, beyond), 2) << Described(beyond);
   }
 }
 
 // What takes the marker's place beside one fewer than the count tells nothing: the same marker
 // again, a mount of a type its family does not mount there (a tmpfs or a bind of a disk, as
 // anyone can make), or a mount at a folder that only looks like its own.
-TEST(FamilyToldBy, NeedsTheMarkersOwnFolderAndType) {
+TEST(WeighFamily, NeedsTheMarkersOwnFolderAndType) {
   for (std::size_t i = 0; i < std::size(kFamilyMarkers); ++i) {
     const FamilyMarker &marker = kFamilyMarkers[i];
-    const std::vector<MarkedMount> others =
-        OtherMarkers(marker.family, i, Needed(marker.family) - 1);
+    std::vector<MarkedMount> others = OtherMarkers(marker.family, i, Needed(marker.family) - 1);
+    others.push_back(kReadOnlyRoot);
     std::vector<std::vector<MarkedMount>> fakes;
     for (const char *type : {"tmpfs", "ext4", "xfs", "fuse", "overlay", "Tmpfs", "tmpfs2"}) {
       bool own = false;
@@ -114,7 +164,7 @@ TEST(FamilyToldBy, NeedsTheMarkersOwnFolderAndType) {
       }
       if (!own) {
         fakes.push_back(others);
-        fakes.back().push_back({AtMarker(marker).mount_point, type});
+        fakes.back().push_back(AtMarker(marker, type));
       }
     }
     for (const std::string &point : LookAlikes(marker)) {
@@ -122,20 +172,20 @@ TEST(FamilyToldBy, NeedsTheMarkersOwnFolderAndType) {
       fakes.back().push_back({point, std::string(marker.fs_types[0])});
     }
     // The first of the others twice more, which makes the count in mounts but not in markers.
-    if (!others.empty()) {
+    if (others.size() > 1) {
       fakes.push_back(others);
       fakes.back().push_back(others.front());
       fakes.back().push_back(others.front());
     }
     for (const std::vector<MarkedMount> &fake : fakes) {
-      EXPECT_EQ(FamilyAfter(fake), Family::kEveryMachine) << Described(fake);
+      EXPECT_EQ(Verdict(marker.family, fake), 0) << Described(fake);
     }
   }
 }
 
 // Markers of different families add up to none: each family counts its own.
-TEST(FamilyToldBy, CountsEachFamilysOwnMarkers) {
-  std::vector<MarkedMount> mounts;
+TEST(WeighFamily, CountsEachFamilysOwnMarkers) {
+  std::vector<MarkedMount> mounts = {kReadOnlyRoot};
   for (const ListedFamily &family : kFamilies) {
     if (family.family != Family::kEveryMachine) {
       const std::vector<MarkedMount> own =
@@ -143,120 +193,175 @@ TEST(FamilyToldBy, CountsEachFamilysOwnMarkers) {
       mounts.insert(mounts.end(), own.begin(), own.end());
     }
   }
-  EXPECT_EQ(FamilyAfter(mounts), Family::kEveryMachine) << Described(mounts);
+  for (const ListedFamily &family : kFamilies) {
+    if (family.family != Family::kEveryMachine) {
+      EXPECT_EQ(Verdict(family.family, mounts), 0) << family.name << ":" << Described(mounts);
+    }
+  }
 }
 
-// A type the table writes escaped is read as the name it stands for.
-TEST(FamilyToldBy, ReadsTheTypeAsTheTableWritesIt) {
-  EXPECT_EQ(FamilyAfter({{"/mnt/stateful_partition", "ext\\064"}, {"/usr/share/oem", "ext4"}}),
-            Family::kContainerOptimizedOs);
+// A type the table writes escaped is read as the name it stands for, the root's too.
+TEST(WeighFamily, ReadsTypesAsTheTableWritesThem) {
+  EXPECT_EQ(Verdict(Family::kContainerOptimizedOs, {{"/", "squash\\146s", 7, 0},
+                                                    {"/mnt/stateful_partition", "ext\\064"},
+                                                    {"/usr/share/oem", "ext4"}}),
+            1);
 }
 
-// The families' own counts, which decide how many mounts turn a table into a family's.
-TEST(FamilyToldBy, CountsPerFamily) {
-  EXPECT_EQ(Needed(Family::kAndroid), 3);
-  EXPECT_EQ(Needed(Family::kBottlerocket), 2);
-  EXPECT_EQ(Needed(Family::kContainerOptimizedOs), 2);
-  EXPECT_EQ(Needed(Family::kUbuntuCore), 2);
-  EXPECT_EQ(Needed(Family::kHomeAssistantOs), 3);
-  EXPECT_EQ(Needed(Family::kQnapQts), 2);
-  EXPECT_EQ(Needed(Family::kLibreElec), 2);
-  EXPECT_EQ(Needed(Family::kVolumio), 2);
+// How the root is made: read-only, of a type only ever mounted so, or on a RAM block device
+// (a NAS's firmware unpacked at boot). A read-write root of any other kind is no system
+// image, nor is a RAM filesystem with no device.
+TEST(WeighFamily, TellsAReadOnlyOrRamRoot) {
+  const struct {
+    MarkedMount root;
+    bool image;
+  } cases[] = {
+      {{"/", "ext4", 8, 2, true}, true}, {{"/", "erofs", 253, 0}, true},
+      {{"/", "squashfs", 7, 0}, true},   {{"/", "ext2", 1, 0}, true},
+      {{"/", "ext4", 8, 2}, false},      {{"/", "btrfs", 0, 31}, false},
+      {{"/", "tmpfs", 0, 2}, false},     {{"/", "overlay", 0, 23}, false},
+      {{"/", "squashfs2", 7, 0}, false},
+  };
+  for (const auto &c : cases) {
+    const std::vector<MarkedMount> table = {c.root, {"/flash", "vfat", 8, 17}};
+    const FamilyWeight weight = WeighFamily(Family::kLibreElec, EvidenceOf(table), kNoSysfs);
+    EXPECT_EQ(weight.root_is_image, c.image) << Described(table);
+  }
 }
 
-struct FamilyCase {
-  const char *name;
-  std::vector<MarkedMount> mounts;  // in table order
-  Family family;                    // told after the last
+// The kernel's facts, from a sysfs laid out as machine tables lay it out.
+class FamilySysfsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/family-evidence-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    root_ = folder;
+    ASSERT_EQ(
+        LayOutSysfs(root_ + "/sys",
+                    {"sda 8:0", "sda1 8:1 partition-of=sda", "sda2 8:2 partition-of=sda",
+                     "sdb 8:16 removable", "sdb1 8:17 partition-of=sdb",
+                     "sdb2 8:18 partition-of=sdb", "nvme0n1 259:0",
+                     "nvme0n1p2 259:2 partition-of=nvme0n1", "nvme0n1p3 259:3 partition-of=nvme0n1",
+                     "dm-0 253:0 slaves=sda2", "loop0 7:0 backing=/flash/SYSTEM",
+                     "loop1 7:1 backing=/home/u/x.img", "loop2 7:2 backing=/imgpart/volumio.sqsh",
+                     "loop3 7:3", "loop4 7:4 backing=/flashy/SYSTEM"}),
+        "");
+    sys_ = root_ + "/sys";
+  }
+  void TearDown() override {
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+  }
+  FamilyWeight Weigh(Family family, const std::vector<MarkedMount> &mounts) {
+    return WeighFamily(family, EvidenceOf(mounts), sys_.c_str());
+  }
+  std::string root_;
+  std::string sys_;
 };
 
-void PrintTo(const FamilyCase &c, std::ostream *os) {
-  *os << c.name;
+// An image on a loop device whose file lies on one of the family's markers: the root itself,
+// or a marker. A file elsewhere, in a folder that only starts as a marker's, or a loop device
+// with no file says nothing; nor does a loop image backed on its own folder.
+TEST_F(FamilySysfsTest, FindsAnImageBackedOnAMarker) {
+  const struct {
+    const char *name;
+    Family family;
+    std::vector<MarkedMount> table;
+    bool image_on_marker;
+  } cases[] = {
+      {"RootOnFlash",
+       Family::kLibreElec,
+       {{"/", "squashfs", 7, 0}, {"/flash", "vfat", 8, 17}},
+       true},
+      {"RootFileElsewhere",
+       Family::kLibreElec,
+       {{"/", "squashfs", 7, 1}, {"/flash", "vfat", 8, 17}},
+       false},
+      {"RootFileBesideTheFolder",
+       Family::kLibreElec,
+       {{"/", "squashfs", 7, 4}, {"/flash", "vfat", 8, 17}},
+       false},
+      {"RootLoopWithoutAFile",
+       Family::kLibreElec,
+       {{"/", "squashfs", 7, 3}, {"/flash", "vfat", 8, 17}},
+       false},
+      {"MarkerFolderNotMounted",
+       Family::kLibreElec,
+       {{"/", "squashfs", 7, 0}, {"/storage", "ext4", 8, 18}},
+       false},
+      {"MarkerImageOnAnotherMarker",
+       Family::kVolumio,
+       {{"/", "overlay", 0, 23}, {"/imgpart", "ext4", 8, 2}, {"/static", "squashfs", 7, 2}},
+       true},
+      {"MarkerImageFileNotOnAMarker",
+       Family::kVolumio,
+       {{"/", "overlay", 0, 23}, {"/imgpart", "ext4", 8, 2}, {"/static", "squashfs", 7, 1}},
+       false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Weigh(c.family, c.table).image_on_marker, c.image_on_marker) << c.name;
+  }
 }
 
-class FamilyToldByTest : public testing::TestWithParam<FamilyCase> {};
-
-TEST_P(FamilyToldByTest, NeedsEnoughMarkers) {
-  EXPECT_EQ(static_cast<int>(FamilyAfter(GetParam().mounts)), static_cast<int>(GetParam().family));
+// A marker on the root's own disk: a partition of the same disk, through a device-mapper
+// root's device beneath, or through a loop root's file to the marker that holds it. The
+// root's own filesystem, another disk or a device sysfs does not know is none.
+TEST_F(FamilySysfsTest, FindsAMarkerOnTheRootsDisk) {
+  const struct {
+    const char *name;
+    Family family;
+    std::vector<MarkedMount> table;
+    bool on_root_disk;
+  } cases[] = {
+      {"SameDisk",
+       Family::kHomeAssistantOs,
+       {{"/", "squashfs", 259, 2}, {"/mnt/boot", "vfat", 259, 3}},
+       true},
+      {"OtherDisk",
+       Family::kHomeAssistantOs,
+       {{"/", "squashfs", 259, 2}, {"/mnt/boot", "vfat", 8, 1}},
+       false},
+      {"ThroughDeviceMapper",
+       Family::kContainerOptimizedOs,
+       {{"/", "ext2", 253, 0, true}, {"/mnt/stateful_partition", "ext4", 8, 1}},
+       true},
+      {"ThroughTheLoopsFile",
+       Family::kLibreElec,
+       {{"/", "squashfs", 7, 0}, {"/flash", "vfat", 8, 17}, {"/storage", "ext4", 8, 18}},
+       true},
+      {"TheRootsOwnFilesystem",
+       Family::kHomeAssistantOs,
+       {{"/", "squashfs", 259, 2}, {"/mnt/data", "ext4", 259, 2}},
+       false},
+      {"UnknownToSysfs",
+       Family::kHomeAssistantOs,
+       {{"/", "squashfs", 259, 2}, {"/mnt/boot", "vfat", 8, 99}},
+       false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(Weigh(c.family, c.table).marker_on_root_disk, c.on_root_disk) << c.name;
+  }
 }
 
-// The marks as real machines of each family show them.
-INSTANTIATE_TEST_SUITE_P(
-    Tables, FamilyToldByTest,
-    testing::Values(
-        FamilyCase{"Android13",
-                   {{"/", "erofs"},
-                    {"/apex", "tmpfs"},
-                    {"/apex/com.android.i18n@1", "ext4"},
-                    {"/apex/com.android.i18n", "ext4"},
-                    {"/linkerconfig", "tmpfs"}},
-                   Family::kAndroid},
-        FamilyCase{"Android9",
-                   {{"/mnt/runtime/default/emulated", "sdcardfs"},
-                    {"/storage/emulated", "sdcardfs"},
-                    {"/mnt/runtime/read/emulated", "sdcardfs"},
-                    {"/mnt/runtime/write/emulated", "sdcardfs"}},
-                   Family::kAndroid},
-        FamilyCase{"Android6",
-                   {{"/mnt/runtime/default/emulated", "fuse"},
-                    {"/mnt/runtime/read/emulated", "fuse"},
-                    {"/mnt/runtime/write/emulated", "fuse"}},
-                   Family::kAndroid},
-        FamilyCase{"AndroidApexAloneIsNot",
-                   {{"/apex", "tmpfs"},
-                    {"/apex/com.android.runtime@1", "ext4"},
-                    {"/apex/com.android.runtime", "ext4"},
-                    {"/apex/com.android.art", "erofs"}},
-                   Family::kEveryMachine},
-        FamilyCase{"Bottlerocket",
-                   {{"/x86_64-bottlerocket-linux-gnu/sys-root/usr/share/licenses", "squashfs"},
-                    {"/var", "xfs"},
-                    {"/var/lib/kernel-devel/.overlay/lower", "squashfs"}},
-                   Family::kBottlerocket},
-        FamilyCase{"ContainerOptimizedOs",
-                   {{"/mnt/stateful_partition", "ext4"}, {"/usr/share/oem", "ext4"}},
-                   Family::kContainerOptimizedOs},
-        // Flatcar before 2023 kept its OEM partition where Container-Optimized OS does.
-        FamilyCase{"FlatcarIsNot",
-                   {{"/usr", "ext4"}, {"/usr/share/oem", "ext4"}, {"/var/lib/docker", "ext4"}},
-                   Family::kEveryMachine},
-        FamilyCase{"UbuntuCore",
-                   {{"/run/mnt/ubuntu-seed", "vfat"},
-                    {"/run/mnt/data", "ext4"},
-                    {"/run/mnt/ubuntu-boot", "ext4"}},
-                   Family::kUbuntuCore},
-        FamilyCase{"HomeAssistantOs",
-                   {{"/", "squashfs"},
-                    {"/mnt/overlay", "ext4"},
-                    {"/etc/docker", "ext4"},
-                    {"/mnt/boot", "vfat"},
-                    {"/mnt/data", "ext4"}},
-                   Family::kHomeAssistantOs},
-        // A desktop with disks at two of its folders, of its types, is not.
-        FamilyCase{"DesktopWithOverlayAndDataDisksIsNot",
-                   {{"/", "ext4"}, {"/mnt/data", "ext4"}, {"/mnt/overlay", "ext4"}},
-                   Family::kEveryMachine},
-        FamilyCase{"QnapTs439",
-                   {{"/", "ext2"},
-                    {"/tmp", "tmpfs"},
-                    {"/mnt/ext", "ext3"},
-                    {"/mnt/HDA_ROOT", "ext3"},
-                    {"/share/MD0_DATA", "ext4"}},
-                   Family::kQnapQts},
-        FamilyCase{"QnapTs453b",
-                   {{"/mnt/boot_config", "ext2"},
-                    {"/mnt/HDA_ROOT", "ext3"},
-                    {"/share/CACHEDEV1_DATA", "ext4"}},
-                   Family::kQnapQts},
-        FamilyCase{"LakkaFromUsb",
-                   {{"/flash", "vfat"}, {"/storage", "ext4"}, {"/", "squashfs"}},
-                   Family::kLibreElec},
-        // Android's /storage is a tmpfs.
-        FamilyCase{"AndroidStorageIsNot",
-                   {{"/flash", "vfat"}, {"/storage", "tmpfs"}},
-                   Family::kEveryMachine},
-        FamilyCase{"Volumio4",
-                   {{"/imgpart", "ext4"}, {"/static", "squashfs"}, {"/", "overlay"}},
-                   Family::kVolumio}));
+// The facts together, at the edge of the count: LibreELEC's boot partition alone tells it
+// when the root is looped from a file on it, and beyond doubt with the root's read-only type
+// and the partition on the same disk; its storage partition alone beside the same root tells
+// nothing. Markers enough beside a read-write root on a plain partition tell nothing, however
+// they lie on its disk: neither fact an ordinary machine may have by chance is there.
+TEST_F(FamilySysfsTest, NeedsARootOrAnImageFactWithTheMarkers) {
+  EXPECT_TRUE(Weigh(Family::kLibreElec, {{"/", "ext4", 7, 0}, {"/flash", "vfat", 8, 17}}).told);
+  EXPECT_FALSE(
+      Weigh(Family::kLibreElec, {{"/", "ext4", 7, 0}, {"/flash", "vfat", 8, 17}}).beyond_doubt);
+  EXPECT_TRUE(
+      Weigh(Family::kLibreElec, {{"/", "squashfs", 7, 0}, {"/flash", "vfat", 8, 17}}).beyond_doubt);
+  EXPECT_FALSE(
+      Weigh(Family::kLibreElec, {{"/", "squashfs", 7, 3}, {"/storage", "ext4", 8, 18}}).told);
+  const FamilyWeight desktop = Weigh(Family::kHomeAssistantOs, {{"/", "ext4", 259, 2},
+                                                                {"/mnt/boot", "vfat", 259, 3},
+                                                                {"/mnt/data", "ext4", 259, 3},
+                                                                {"/mnt/overlay", "ext4", 259, 3}});
+  EXPECT_TRUE(desktop.marker_on_root_disk);
+  EXPECT_FALSE(desktop.told);
+}
 
 }  // namespace

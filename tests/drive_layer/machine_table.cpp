@@ -55,6 +55,7 @@ std::string AddDevice(const std::string &sys, const std::string &description) {
   std::string disk;
   std::string type;
   std::string slaves;
+  std::string backing;
   bool removable = false;
   for (std::string word; words >> word;) {
     if (word.rfind("partition-of=", 0) == 0) {
@@ -67,6 +68,8 @@ std::string AddDevice(const std::string &sys, const std::string &description) {
       type = word == "sd" ? "SD" : "MMC";
     } else if (word.rfind("slaves=", 0) == 0) {
       slaves = word.substr(7);
+    } else if (word.rfind("backing=", 0) == 0) {
+      backing = word.substr(8);
     } else {
       return "unknown device word " + word + " in " + description;
     }
@@ -86,6 +89,10 @@ std::string AddDevice(const std::string &sys, const std::string &description) {
   if (!type.empty()) {
     steps += MakeFolders(dir + "/device");
     steps += WriteTextFile(dir + "/device/type", type + "\n");
+  }
+  if (!backing.empty()) {
+    steps += MakeFolders(dir + "/loop");
+    steps += WriteTextFile(dir + "/loop/backing_file", backing + "\n");
   }
   if (!slaves.empty()) {
     steps += MakeFolders(dir + "/slaves");

@@ -1,7 +1,8 @@
 // A whole machine's mount table and sysfs tree, as a file in machine_tables/ describes it, read
 // and laid out in a folder for the drive layer to answer from. Each file holds:
 //   sysfs:       one block device a line: NAME MAJOR:MINOR, then any of "partition-of=DISK",
-//                "removable", "cd" (SCSI type 5), "sd" or "mmc" (a card's kind), "slaves=A,B"
+//                "removable", "cd" (SCSI type 5), "sd" or "mmc" (a card's kind), "slaves=A,B",
+//                "backing=PATH" (a loop device's backing file, as loop/backing_file gives it)
 //   mountinfo:   the table, as the kernel writes it
 //   report:      the letters and types a program then sees, "X: TYPE" (without DRIVE_)
 // A later "mountinfo:" section replaces the table, and the "report:" after it is what a new

@@ -165,9 +165,10 @@ inline constexpr LocationRule kLocationRules[] = {
 };
 
 // The mounts only one family of machines makes, each at a folder of its own and of the types
-// the family mounts it with, which tell a table's family. Several are needed (see
-// kMarkersToTell), each row at most once however often it is seen: any one folder can be
-// mounted on any machine, by anyone, as a tmpfs or a bind.
+// the family mounts it with, which tell a table's family with what the kernel says of its root
+// (see family_evidence.h). Several are needed (see kMarkersToTell), each row at most once
+// however often it is seen: any one folder can be mounted on any machine, by anyone, as a
+// tmpfs or a bind.
 constexpr int kMarkerTypeRoom = 3;
 struct FamilyMarker {
   std::string_view mount_point;
@@ -182,6 +183,14 @@ inline constexpr FamilyMarker kFamilyMarkers[] = {
     {"/apex", Reach::kFolder, {"tmpfs"}, Family::kAndroid},
     {"/apex/", Reach::kChild, {"ext4", "erofs"}, Family::kAndroid},
     {"/linkerconfig", Reach::kFolder, {"tmpfs"}, Family::kAndroid},  // Android 11 on
+    // Its partitions, each with the filesystems its images are made in: the system (before
+    // the system became the root, Android 10), the vendor's and the product's, the metadata
+    // partition (Android 9 on) and the user data.
+    {"/system", Reach::kFolder, {"ext4", "erofs"}, Family::kAndroid},
+    {"/vendor", Reach::kFolder, {"ext4", "erofs"}, Family::kAndroid},
+    {"/product", Reach::kFolder, {"ext4", "erofs"}, Family::kAndroid},
+    {"/metadata", Reach::kFolder, {"ext4", "f2fs"}, Family::kAndroid},
+    {"/data", Reach::kFolder, {"f2fs", "ext4"}, Family::kAndroid},
     // The storage's views per permission, Android 6 to 10: FUSE, then sdcardfs.
     {"/mnt/runtime/default", Reach::kTree, {"sdcardfs", "fuse"}, Family::kAndroid},
     {"/mnt/runtime/full", Reach::kTree, {"sdcardfs", "fuse"}, Family::kAndroid},
@@ -206,6 +215,9 @@ inline constexpr FamilyMarker kFamilyMarkers[] = {
     {"/run/mnt/ubuntu-seed", Reach::kTree, {"vfat"}, Family::kUbuntuCore},
     {"/run/mnt/ubuntu-boot", Reach::kTree, {"ext4", "vfat"}, Family::kUbuntuCore},
     {"/run/mnt/ubuntu-save", Reach::kTree, {"ext4"}, Family::kUbuntuCore},
+    // The data partition as the initramfs mounts it, which holds the base snap "/" is looped
+    // from.
+    {"/run/mnt/data", Reach::kFolder, {"ext4"}, Family::kUbuntuCore},
     {"/writable/system-data", Reach::kTree, {"ext4"}, Family::kUbuntuCore},
     // Its boot, settings and data partitions, each mounted where the system's units put it.
     {"/mnt/boot", Reach::kFolder, {"vfat"}, Family::kHomeAssistantOs},
@@ -254,11 +266,13 @@ constexpr bool RowsOfListedFamilies() {
 }
 static_assert(RowsOfListedFamilies(), "a row's family must be listed in kFamilies");
 
-// How many of a family's markers a table must show to be told, by family: more than one, so
-// that no single mount changes what every other line means. Each Android since 6 shows three
-// (its three runtime views, or /apex, a package and a third), and the container systems two.
-// Home Assistant OS shows its three partitions, of which a desktop may have two at the same
-// folders (a data disk and an "overlay" disk); a QNAP two of its system's three.
+// How many of a family's markers, with the kernel's facts counted as markers, a table must
+// show to be told, less one: the facts of a system image a desktop does not have come on top.
+// More than one, so that no single mount changes what every other line means. Each Android
+// since 6 shows more than three (its partitions, its three runtime views, or /apex, a package
+// and /linkerconfig), and the container systems two. Home Assistant OS shows its three
+// partitions, of which a desktop may have two at the same folders (a data disk and an
+// "overlay" disk); a QNAP two of its system's three.
 inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2, 3, 2, 2, 2};
 
 // Every family but kEveryMachine is told by at least two markers and by no more than it has.
