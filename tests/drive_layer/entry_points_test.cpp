@@ -313,6 +313,29 @@ std::string Table(const std::string &name) {
   if (name == "scratch back") {
     return root + data + bind + Line("0:30", "/", "/scratch", "tmpfs", "tmpfs");
   }
+  // A tmpfs mounted again at /scratch gets whatever stand-in number is free then; a mount of
+  // another namespace may have taken its old one. Only the same type, source and mount point
+  // show the volume: not another tmpfs there, nor a folder of one.
+  if (name == "scratch back with another number") {
+    return root + data + bind + Line("0:31", "/", "/scratch", "tmpfs", "tmpfs");
+  }
+  if (name == "scratch back with another number, a squatter has its own") {
+    return root + data + bind + Line("0:30", "/", "/mnt/squatter", "tmpfs", "tmpfs") +
+           Line("0:31", "/", "/scratch", "tmpfs", "tmpfs");
+  }
+  if (name == "another source at scratch") {
+    return root + data + bind + Line("0:31", "/", "/scratch", "tmpfs", "other");
+  }
+  if (name == "another type at scratch") {
+    return root + data + bind + Line("0:31", "/", "/scratch", "ramfs", "tmpfs");
+  }
+  if (name == "a folder of a tmpfs at scratch") {
+    return root + data + bind + Line("0:31", "/dir", "/scratch", "tmpfs", "tmpfs");
+  }
+  // A disk's volume is known by its device number alone: another disk at /data is not it.
+  if (name == "another disk at data") {
+    return root + Line("8:33", "/", "/data", "ext4", "/dev/sdb1") + ram;
+  }
   if (name == "no root") {
     return data + ram;
   }
@@ -752,6 +775,23 @@ const EntryCase kCases[] = {
      "basic",
      {Drives(kBasic), Type("E:", DRIVE_RAMDISK), Rewrite("scratch gone, a newcomer has its number"),
       Type("E:", DRIVE_NO_ROOT_DIR), Type("D:", DRIVE_REMOVABLE), Rewrite("scratch back"),
+      Type("E:", DRIVE_RAMDISK)}},
+    // Unmounted and mounted again where it was, a volume without a device answers its type
+    // again whatever number it has now, a squatter holding its old one or not; what differs
+    // in its type, source or folder is a newcomer.
+    {"MountedAgainWhereItWasWithAnotherNumber",
+     "basic",
+     {Drives(kBasic), Rewrite("scratch gone, a newcomer has its number"),
+      Type("E:", DRIVE_NO_ROOT_DIR),
+      Rewrite("scratch back with another number, a squatter has its own"),
+      Type("E:", DRIVE_RAMDISK), Rewrite("another source at scratch"),
+      Type("E:", DRIVE_NO_ROOT_DIR), Rewrite("scratch back with another number"),
+      Type("E:", DRIVE_RAMDISK), Rewrite("another type at scratch"), Type("E:", DRIVE_NO_ROOT_DIR),
+      Rewrite("a folder of a tmpfs at scratch"), Type("E:", DRIVE_NO_ROOT_DIR),
+      Type("D:", DRIVE_REMOVABLE)}},
+    {"DiskKnownByItsNumber",
+     "basic",
+     {Drives(kBasic), Rewrite("another disk at data"), Type("D:", DRIVE_NO_ROOT_DIR),
       Type("E:", DRIVE_RAMDISK)}},
     // The drives take the first letters after C:: when they cannot be listed, the call fails
     // rather than give the tmpfs the drive's letter; the older block folder lists them too.
