@@ -336,6 +336,15 @@ std::string Table(const std::string &name) {
   if (name == "another disk at data") {
     return root + Line("8:33", "/", "/data", "ext4", "/dev/sdb1") + ram;
   }
+  // A tmpfs at a mount point of more than 8 KiB, and another filesystem there that took its
+  // freed number: past an identity's room, its type and source still tell.
+  const std::string long_point = "/mnt/" + std::string(9000, 'p');
+  if (name == "tmpfs at a long mount point") {
+    return root + Line("0:30", "/", long_point, "tmpfs", "tmpfs");
+  }
+  if (name == "ramfs took over the long mount point") {
+    return root + Line("0:30", "/", long_point, "ramfs", "ramfs");
+  }
   if (name == "no root") {
     return data + ram;
   }
@@ -793,6 +802,11 @@ const EntryCase kCases[] = {
      "basic",
      {Drives(kBasic), Rewrite("another disk at data"), Type("D:", DRIVE_NO_ROOT_DIR),
       Type("E:", DRIVE_RAMDISK)}},
+    {"LongMountPointTakenOver",
+     "tmpfs at a long mount point",
+     {Drives(Bit('C') | Bit('D')), Type("D:", DRIVE_RAMDISK),
+      Rewrite("ramfs took over the long mount point"), Type("D:", DRIVE_NO_ROOT_DIR),
+      Rewrite("tmpfs at a long mount point"), Type("D:", DRIVE_RAMDISK)}},
     // The drives take the first letters after C:: when they cannot be listed, the call fails
     // rather than give the tmpfs the drive's letter; the older block folder lists them too.
     {"DriveListingCannotBeOpened",
