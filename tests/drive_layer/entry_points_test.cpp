@@ -345,6 +345,18 @@ std::string Table(const std::string &name) {
   if (name == "ramfs took over the long mount point") {
     return root + Line("0:30", "/", long_point, "ramfs", "ramfs");
   }
+  // A host's tree whose boot partition is listed before C: is mounted over, and forgotten once
+  // the tree is known; a volume after it takes the bytes C:'s identity had.
+  if (name == "host tree, C: mounted over after its boot") {
+    return Table("host tree, C: mounted over after its boot, nothing after") +
+           Line("0:31", "/", "/srv/later", "tmpfs", "later");
+  }
+  if (name == "host tree, C: mounted over after its boot, nothing after") {
+    return root + Line("8:17", "/", "/host", "ext4", "/dev/sdb1") +
+           Line("253:1", "/", "/host/boot", "ext4", "/dev/mapper/crypt") +
+           Line("0:40", "/", "/", "overlay", "overlay", "rw,lowerdir=/l,upperdir=/u,workdir=/w") +
+           Line("0:3", "/", "/host/proc", "proc", "proc");
+  }
   if (name == "no root") {
     return data + ram;
   }
@@ -807,6 +819,14 @@ const EntryCase kCases[] = {
      {Drives(Bit('C') | Bit('D')), Type("D:", DRIVE_RAMDISK),
       Rewrite("ramfs took over the long mount point"), Type("D:", DRIVE_NO_ROOT_DIR),
       Rewrite("tmpfs at a long mount point"), Type("D:", DRIVE_RAMDISK)}},
+    // C: is known after any change, its identity moved down when its boot partition's is
+    // forgotten.
+    {"RootKnownAfterAnEarlierVolumeIsForgotten",
+     "host tree, C: mounted over after its boot",
+     {Drives(Bit('C') | Bit('D') | Bit('E')), Rewrite("host tree, C: mounted over after its boot"),
+      Type("C:", DRIVE_FIXED), Type("D:", DRIVE_REMOVABLE), Type("E:", DRIVE_RAMDISK),
+      Rewrite("host tree, C: mounted over after its boot, nothing after"), Type("C:", DRIVE_FIXED),
+      Type("E:", DRIVE_NO_ROOT_DIR)}},
     // The drives take the first letters after C:: when they cannot be listed, the call fails
     // rather than give the tmpfs the drive's letter; the older block folder lists them too.
     {"DriveListingCannotBeOpened",

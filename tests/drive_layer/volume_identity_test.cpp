@@ -1,5 +1,6 @@
 // The identities that tell a volume with a stand-in number from a newcomer: kept at the edges of
-// their room and of their pool, and the letters the re-check of a changed table then finds.
+// their room and of their pool, dropped and moved down as the scan forgets volumes, and the
+// letters the re-check of a changed table then finds.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -139,6 +140,154 @@ TEST(IdentityPool, TheLastIdentityCutAtThePoolsEndStillTellsANewcomer) {
       std::vector<std::string> now = FillingAllBut(room);
       now.push_back(Line(seen.device, point, seen.type, seen.source));
       EXPECT_EQ(Shown('G', now), cut ? seen.shown_when_cut : seen.shown_when_whole) << seen.name;
+    }
+  }
+}
+
+// Three identities that fill the pool to its last byte; one of them dropped, first, between or
+// last, and a new one as long as it was or a byte longer: the bytes come back, so the new one is
+// whole or cut by that byte, and the later ones, moved down, still show their mounts.
+TEST(IdentityPool, ADroppedIdentityGivesItsBytesBackAndTheLaterOnesMoveDown) {
+  const std::size_t lengths[] = {5000, 6000, kIdentityPoolSize - 11000};
+  static IdentityPool pool;
+  for (int dropped = 0; dropped < 3; ++dropped) {
+    for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+      SCOPED_TRACE("identity " + std::to_string(dropped) + " dropped, one " +
+                   std::to_string(extra) + " byte longer kept");
+      std::vector<std::string> lines;
+      for (int i = 0; i < 3; ++i) {
+        const std::string point = "/v" + std::to_string(i);
+        lines.push_back(Line("0:" + std::to_string(40 + i), point, "tmpfs",
+                             std::string(lengths[i] - IdentityLength(point, "tmpfs", ""), 's')));
+      }
+      const std::string newcomer_point = "/new";
+      const std::size_t newcomer_length = lengths[dropped] + extra;
+      const std::string source(newcomer_length - IdentityLength(newcomer_point, "tmpfs", ""), 'n');
+      lines.push_back(Line("0:50", newcomer_point, "tmpfs", source));
+      lines.push_back(Line("0:50", newcomer_point, "tmpfs", source.substr(1) + "x"));
+      MountEntry mounts[5];
+      for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(ParseMountLine({lines[i].data(), lines[i].size()}, &mounts[i]));
+      }
+      pool.used = 0;
+      VolumeIdentity kept[3];
+      for (int i = 0; i < 3; ++i) {
+        KeepIdentity(mounts[i], &pool, &kept[i]);
+      }
+      ASSERT_EQ(pool.used, kIdentityPoolSize);
+      DropIdentity(&pool, kept[dropped]);
+      for (int i = 0; i < 3; ++i) {
+        if (i != dropped) {
+          MovedDown(kept[dropped], &kept[i]);
+        }
+      }
+      EXPECT_EQ(pool.used, kIdentityPoolSize - lengths[dropped]);
+      for (int i = 0; i < 3; ++i) {
+        if (i != dropped) {
+          EXPECT_TRUE(HasIdentity(mounts[i], pool, kept[i])) << i;
+          EXPECT_EQ(MountPointOf(pool, kept[i]), "/v" + std::to_string(i));
+        }
+      }
+      VolumeIdentity newcomer;
+      KeepIdentity(mounts[3], &pool, &newcomer);
+      EXPECT_EQ(pool.used, kIdentityPoolSize);
+      EXPECT_EQ(newcomer.length, lengths[dropped]);
+      EXPECT_EQ(newcomer.whole_length, newcomer_length);
+      EXPECT_EQ(MountPointOf(pool, newcomer), newcomer_point);
+      EXPECT_TRUE(HasIdentity(mounts[3], pool, newcomer));
+      EXPECT_FALSE(HasIdentity(mounts[4], pool, newcomer));
+    }
+  }
+}
+
+// An overlay root of 32 layers, each on a volume of its own at a long mount point, whose
+// identities fill the pool; then a host's tree at /host with its /boot, listed past the room
+// for volumes, so that each evicts a holder of a layer, and the tree's proc. Each evicted holder
+// gives its bytes back: /host keeps its mount point, its tree is found, and the host's boot
+// partition takes no letter.
+TEST(IdentityScan, AHostTreeIsFoundPastEvictedHoldersOfLayers) {
+  constexpr int kHolders = kOtherCapacity;
+  const std::size_t root_length = IdentityLength("/", "overlay", "overlay");
+  const std::size_t holders_length = kIdentityPoolSize - root_length;
+  std::vector<std::string> points;
+  std::string lower;
+  std::size_t left = holders_length;
+  for (int i = 0; i < kHolders; ++i) {
+    const std::size_t length =
+        (i + 1 < kHolders ? holders_length / kHolders : left) - IdentityLength("", "ext4", "h");
+    std::string point = "/h" + std::to_string(100 + i);
+    point += std::string(length - point.size(), 'x');
+    left -= IdentityLength(point, "ext4", "h");
+    lower += (i == 0 ? "" : ":") + point + "/low";
+    points.push_back(point);
+  }
+  std::vector<std::string> table = {
+      Line("0:40", "/", "overlay", "overlay", "rw,lowerdir=" + lower + ",upperdir=/u,workdir=/w")};
+  for (int i = 0; i < kHolders; ++i) {
+    table.push_back(Line("259:" + std::to_string(i), points[i], "ext4", "h"));
+  }
+  Scan(table);
+  ASSERT_EQ(scan.identities.used, kIdentityPoolSize);
+  ASSERT_EQ(letters.mask, 0x4u);  // C: alone: the others hold its layers
+  table.push_back(Line("8:33", "/host", "ext4", "/dev/sdc1"));
+  table.push_back(Line("8:49", "/host/boot", "ext4", "/dev/sdd1"));
+  table.push_back(Line("0:3", "/host/proc", "proc", "proc"));
+  Scan(table);
+  EXPECT_EQ(HostTreeRoot(scan.host_tree), "/host");
+  EXPECT_EQ(letters.mask, 0xCu);  // C: and D:, the host's /
+  EXPECT_EQ(letters.of['D' - 'A'].volume.minor, 33u);
+  EXPECT_TRUE(Shown('C', table));
+  EXPECT_TRUE(Shown('D', table));
+}
+
+// C:'s identity kept after another's that the scan then forgets (a host's /boot, once its tree
+// is known): it moves down with the rest, so that C: is still known on the table it came from,
+// and on a table that changed. So whether C: comes first and is mounted over later, or comes
+// late; whether a volume is kept after the drop, whose identity takes the bytes C:'s had; with
+// the pool filled to its last byte by those identities, and one byte past.
+TEST(IdentityScan, CsIdentityMovesDownWithTheOthers) {
+  const std::string host = Line("8:33", "/host", "ext4", "/dev/sdc1");
+  const std::string boot = Line("8:49", "/host/boot", "ext4", "/dev/sdd1");
+  const std::string overlay_root =
+      Line("0:40", "/", "overlay", "overlay", "rw,lowerdir=/l,upperdir=/u,workdir=/w");
+  const std::string proc = Line("0:3", "/host/proc", "proc", "proc");
+  const std::string later = Line("0:41", "/srv/later", "tmpfs", "later");
+  const struct {
+    const char *name;
+    std::vector<std::string> table;
+  } orders[] = {
+      {"C: after the host's boot", {host, boot, overlay_root, proc}},
+      {"C: after the host's boot, a volume after", {host, boot, overlay_root, proc, later}},
+      {"C: mounted over after the host's boot", {kRoot, host, boot, overlay_root, proc, later}},
+  };
+  const std::size_t kept_length = IdentityLength("/host", "ext4", "/dev/sdc1") +
+                                  IdentityLength("/host/boot", "ext4", "/dev/sdd1") +
+                                  IdentityLength("/", "overlay", "overlay");
+  for (const auto &order : orders) {
+    for (const std::size_t past : {std::size_t{0}, std::size_t{1}}) {
+      SCOPED_TRACE(std::string(order.name) + ", " + std::to_string(past) + " byte past the pool");
+      // A filler first, whose identity with the three kept leaves the pool full, or one byte
+      // short for C:'s.
+      const std::size_t filler = kIdentityPoolSize + past - kept_length;
+      const std::size_t first = filler / 2;
+      std::vector<std::string> table = {
+          Line("0:20", "/f1", "tmpfs",
+               std::string(first - IdentityLength("/f1", "tmpfs", ""), 'f')),
+          Line("0:21", "/f2", "tmpfs",
+               std::string(filler - first - IdentityLength("/f2", "tmpfs", ""), 'g'))};
+      table.insert(table.end(), order.table.begin(), order.table.end());
+      Scan(table);
+      EXPECT_EQ(HostTreeRoot(scan.host_tree), "/host");
+      // C:, the two fillers, /host, and the volume after it where there is one; the host's
+      // boot none.
+      const bool volume_after = table.back() == later;
+      EXPECT_EQ(letters.mask, volume_after ? 0x7Cu : 0x3Cu);
+      EXPECT_EQ(letters.of['C' - 'A'].volume.major, 0u);
+      EXPECT_TRUE(Shown('C', table));
+      std::vector<std::string> changed = table;
+      changed.push_back(Line("0:42", "/srv/new", "tmpfs", "new"));
+      EXPECT_TRUE(Shown('C', changed));
+      EXPECT_TRUE(Shown('F', changed));
     }
   }
 }
