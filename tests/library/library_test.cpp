@@ -161,6 +161,50 @@ TEST_F(LibraryTest, AQueryAnswersAsGetDriveTypeA) {
   EXPECT_EQ(drive_report_query_type('\0'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
 }
 
+// The descriptors this process has open, as /proc/self/fd lists them (less the listing's own).
+int OpenDescriptors() {
+  int count = -1;  // the listing's own descriptor
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    count += entry.is_symlink() || !entry.is_directory();
+  }
+  return count;
+}
+
+// A read() that fails while reads_fail is set: the table opens, and its read fails.
+bool reads_fail = false;
+ssize_t ReadUnlessFailing(int fd, void *buffer, std::size_t size) {
+  if (reads_fail) {
+    errno = EIO;
+    return -1;
+  }
+  return read(fd, buffer, size);
+}
+
+// A snapshot that fails once the table is open (its read fails) leaves no descriptor open,
+// however often it is tried; once a snapshot is taken, a failed one after it keeps the table
+// the first one re-checks on, and no more.
+TEST_F(LibraryTest, AFailedSnapshotLeavesNoDescriptorOpen) {
+  UseMachine(kDisks, kRoot);
+  system_.read = ReadUnlessFailing;
+  const int before = OpenDescriptors();
+  ASSERT_GT(before, 0);
+  drive_report_snapshot *snapshot = nullptr;
+  reads_fail = true;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(drive_report_take_snapshot(&snapshot), -EIO);
+    EXPECT_EQ(OpenDescriptors(), before) << "after failure " << i + 1;
+  }
+  reads_fail = false;
+  ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+  drive_report_release_snapshot(snapshot);
+  EXPECT_EQ(OpenDescriptors(), before + 1);  // the table, for the queries' re-checks
+  reads_fail = true;
+  EXPECT_EQ(drive_report_take_snapshot(&snapshot), -EIO);
+  reads_fail = false;
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  EXPECT_EQ(drive_report_query_type('C'), unsigned{DRIVE_REPORT_FIXED});
+}
+
 // A poll() that reports a change of the table once after each rewrite, as the kernel does.
 bool table_rewritten = false;
 int ChangeOnceAfterARewrite(pollfd *fds, nfds_t count, int) {
