@@ -68,6 +68,14 @@ int OpenTable() {
   return 0;
 }
 
+// Closes the table the snapshot kept open, if any.
+void CloseTable() {
+  if (snapshot.table_open) {
+    CloseFile(snapshot.table_fd);
+    snapshot.table_open = false;
+  }
+}
+
 // Whether the kernel has flagged a change of the table since it was last asked; asking
 // clears the kernel's flag. Costs one poll() and no read.
 bool TableChanged() {
@@ -136,10 +144,8 @@ UINT TypeOfLetter(int index, const Volume &volume) {
 }  // namespace
 
 void UseDriveSystem(const DriveSystem *system) {
-  if (snapshot.table_open) {
-    CloseFile(snapshot.table_fd);
-  }
-  snapshot.taken = snapshot.recheck_due = snapshot.root_by_stat = snapshot.table_open = false;
+  CloseTable();
+  snapshot.taken = snapshot.recheck_due = snapshot.root_by_stat = false;
   SelectSystem(system);
 }
 
@@ -159,6 +165,11 @@ int TakeDriveSnapshot(KeptMountObserver observer, void *context) {
     error = ScanMountTable(snapshot.table_fd, &scan);
   }
   if (error != 0) {
+    // The snapshot before, when there is one, keeps the table for its re-checks; without one,
+    // nothing is left open for a caller that may never try again.
+    if (!snapshot.taken) {
+      CloseTable();
+    }
     return error;
   }
   snapshot.taken = true;

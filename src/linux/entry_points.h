@@ -13,7 +13,7 @@ void UseDriveSystem(const DriveSystem *system);
 // GetLogicalDrives' work, for a caller that wants the failure's own error number: takes a new
 // snapshot from one read of the table, telling observer (unless null) of each mount whose
 // volume the scan keeps. Returns 0, or a negative errno (or kTableNotRegularFile), with the
-// snapshot before kept.
+// snapshot before kept, and the table open only when there is one.
 int TakeDriveSnapshot(KeptMountObserver observer, void *context);
 
 // The last snapshot taken: each letter's volume, and the type found for it then (index 0 for

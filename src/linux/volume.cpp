@@ -1,7 +1,6 @@
 #include "volume.h"
 
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include "line_evidence.h"
@@ -30,63 +29,115 @@ Volume VolumeOfMount(const MountEntry &mount) {
 
 namespace {
 
-// Calls visit with each byte of a mount's identity in turn, mount point, NUL, type, NUL,
-// source, up to the room an identity has; stops when visit returns false.
-template <typename Visit>
-std::size_t ForEachIdentityByte(const MountEntry &mount, Visit visit) {
-  std::size_t at = 0;
-  const std::string_view parts[] = {mount.mount_point, mount.fs_type, mount.source};
-  for (std::size_t part = 0; part < std::size(parts); ++part) {
-    if (part > 0 && (at == kIdentitySize || !visit(at++, '\0'))) {
-      return at;
-    }
-    for (const char c : parts[part]) {
-      if (at == kIdentitySize || !visit(at++, c)) {
-        return at;
-      }
-    }
+// The parts of a mount's identity in their order: mount point, NUL, type, NUL, source.
+constexpr char kSeparator[1] = {'\0'};
+constexpr std::size_t kIdentityPartCount = 5;
+
+struct IdentityParts {
+  std::string_view part[kIdentityPartCount];
+};
+
+IdentityParts PartsOf(const MountEntry &mount) {
+  const std::string_view separator(kSeparator, 1);
+  return {{mount.mount_point, separator, mount.fs_type, separator, mount.source}};
+}
+
+std::size_t LengthOf(const IdentityParts &parts) {
+  std::size_t length = 0;
+  for (const std::string_view part : parts.part) {
+    length += part.size();
   }
-  return at;
+  return length;
+}
+
+// FNV-1a, 64 bits, continued from digest over bytes.
+std::uint64_t DigestOver(const char *bytes, std::size_t length, std::uint64_t digest) {
+  for (std::size_t i = 0; i < length; ++i) {
+    digest = (digest ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3u;
+  }
+  return digest;
+}
+
+constexpr std::uint64_t kDigestStart = 0xcbf29ce484222325u;
+
+std::uint64_t DigestOf(const IdentityParts &parts) {
+  std::uint64_t digest = kDigestStart;
+  for (const std::string_view part : parts.part) {
+    digest = DigestOver(part.data(), part.size(), digest);
+  }
+  return digest;
+}
+
+// Copies the first length bytes of an identity's parts to text.
+void CopyParts(const IdentityParts &parts, std::size_t length, char *text) {
+  std::size_t at = 0;
+  for (const std::string_view part : parts.part) {
+    const std::size_t count = part.size() < length - at ? part.size() : length - at;
+    if (count > 0) {  // an empty field may have no text at all
+      std::memcpy(text + at, part.data(), count);
+    }
+    at += count;
+  }
+}
+
+// Whether the first length bytes of an identity's parts are those of text.
+bool PartsBegin(const IdentityParts &parts, std::size_t length, const char *text) {
+  std::size_t at = 0;
+  for (const std::string_view part : parts.part) {
+    const std::size_t count = part.size() < length - at ? part.size() : length - at;
+    if (count > 0 && std::memcmp(text + at, part.data(), count) != 0) {
+      return false;
+    }
+    at += count;
+  }
+  return true;
+}
+
+// The length of a kept mount point: the whole point's when it is short enough to keep as a
+// path and its bytes are kept, or 0.
+std::size_t KeptPointLength(std::size_t point, std::size_t kept) {
+  return point < kKeptPathSize && point <= kept ? point : 0;
 }
 
 }  // namespace
 
 void KeepIdentity(const MountEntry &mount, IdentityPool *pool, VolumeIdentity *identity) {
+  const IdentityParts parts = PartsOf(mount);
   const std::size_t room = kIdentityPoolSize - pool->used;
-  char *text = pool->text + pool->used;
+  const std::size_t whole = LengthOf(parts);
+  const std::size_t fits = room < kIdentitySize ? room : kIdentitySize;
   identity->start = pool->used;
-  identity->whole_length = ForEachIdentityByte(mount, [room, text](std::size_t at, char c) {
-    if (at < room) {
-      text[at] = c;
-    }
-    return true;
-  });
-  identity->length = identity->whole_length < room ? identity->whole_length : room;
-  const std::size_t point = mount.mount_point.size();
-  identity->point_length = point < kKeptPathSize && point <= identity->length ? point : 0;
+  identity->whole_length = whole;
+  identity->length = whole < fits ? whole : fits;
+  identity->point_length = KeptPointLength(mount.mount_point.size(), identity->length);
+  identity->digest = IsWhole(*identity) ? 0 : DigestOf(parts);
+  CopyParts(parts, identity->length, pool->text + pool->used);
   pool->used += identity->length;
 }
 
 bool HasIdentity(const MountEntry &mount, const IdentityPool &pool,
                  const VolumeIdentity &identity) {
-  const char *text = pool.text + identity.start;
-  bool same = true;
-  const std::size_t length = ForEachIdentityByte(mount, [&](std::size_t at, char c) {
-    same = at < identity.whole_length && (at >= identity.length || text[at] == c);
-    return same;
-  });
-  return same && length == identity.whole_length;
+  const IdentityParts parts = PartsOf(mount);
+  // The lengths first: most mounts differ there, and cost no more.
+  return LengthOf(parts) == identity.whole_length &&
+         PartsBegin(parts, identity.length, pool.text + identity.start) &&
+         (IsWhole(identity) || DigestOf(parts) == identity.digest);
 }
 
 void CopyIdentity(const IdentityPool &from_pool, const VolumeIdentity &from, IdentityPool *to_pool,
                   VolumeIdentity *to) {
-  // Within the room left all the same, the bytes that fit kept as KeepIdentity keeps them.
+  // Within the room left all the same, the bytes that fit kept as KeepIdentity keeps them,
+  // with the digest of every byte when a whole one is cut here.
   const std::size_t room = kIdentityPoolSize - to_pool->used;
+  const char *bytes = from_pool.text + from.start;
+  *to = from;
   to->start = to_pool->used;
   to->length = from.length < room ? from.length : room;
-  to->whole_length = from.whole_length;
   to->point_length = from.point_length <= to->length ? from.point_length : 0;
-  std::memcpy(to_pool->text + to_pool->used, from_pool.text + from.start, to->length);
+  if (IsWhole(from) && !IsWhole(*to)) {
+    to->digest = DigestOver(bytes, from.length, kDigestStart);
+  }
+  std::memcpy(to_pool->text + to_pool->used, bytes, to->length);
   to_pool->used += to->length;
 }
 
@@ -124,6 +175,13 @@ int IndexOfFilesystem(const Volume *volumes, int count, const Volume &volume) {
 
 bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volume,
                  const IdentityPool &pool, const VolumeIdentity &identity) {
-  return SameFilesystem(seen, volume) &&
-         (volume.major != 0 || volume.pool[0] != '\0' || HasIdentity(mount, pool, identity));
+  if (volume.major != 0 || volume.pool[0] != '\0') {
+    return SameFilesystem(seen, volume);
+  }
+  // A stand-in number is the kernel's to hand out again: a whole identity tells the volume
+  // alone, on a mount with a stand-in number too; a cut one only with the number it had.
+  if (!HasIdentity(mount, pool, identity)) {
+    return false;
+  }
+  return IsWhole(identity) ? seen.major == 0 && seen.pool[0] == '\0' : SameFilesystem(seen, volume);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "mount_location.h"
@@ -37,16 +38,18 @@ struct Volume {
 };
 
 // What tells a volume with a stand-in number (major 0) from a newcomer: the kernel gives a
-// freed number to the next mount at once. It is the mount's type, source and mount point as
-// the table showed them, kept exactly up to room for any path the kernel's calls take and a
-// source as long; past that room, the bytes that fit decide.
+// freed number to the next mount at once, and a volume mounted again gets another. It is the
+// mount's mount point, type and source as the table showed them, kept byte for byte up to room
+// for a mount point and a source each as long as a path the kernel's calls take; past that
+// room, or past its pool's end, the identity's whole length and a digest of all its bytes
+// stand for the bytes not kept, so that a type or source past the room still counts.
 constexpr std::size_t kIdentitySize = 2 * kKeptPathSize + 64;
 
 // The identities of a scan's volumes, or of the letters', kept one after another in one pool,
 // which the volumes share rather than each having room for the longest: 16 KiB holds those of
 // a scan's 33 volumes at 496 bytes each, or two of the longest, where a usual table's
 // take a few hundred bytes in all. An identity that does not fit whole keeps the bytes that
-// fit, which decide with its length; its mount point is kept when those bytes hold it.
+// fit; its mount point is kept when those bytes hold it.
 constexpr std::size_t kIdentityPoolSize = 16384;
 struct IdentityPool {
   std::size_t used = 0;
@@ -58,8 +61,9 @@ struct IdentityPool {
 struct VolumeIdentity {
   std::size_t start;
   std::size_t length;        // the bytes kept
-  std::size_t whole_length;  // the identity's, up to kIdentitySize: past length when cut
+  std::size_t whole_length;  // the identity's: past length when it is cut
   std::size_t point_length;  // the mount point's, when it is kept as a path; 0 when not
+  std::uint64_t digest;      // of every byte of the identity when it is cut; 0 when whole
 };
 
 // A volume with the identity of the mount it was seen at, as C: and each letter keep it.
@@ -72,12 +76,18 @@ struct IdentifiedVolume {
 Volume VolumeOfMount(const MountEntry &mount);
 
 // Keeps the identity of a mount at the end of the pool, as much of it as fits, and tells
-// whether a mount shows the one kept.
+// whether a mount shows the one kept: every byte kept, the whole length, and for a cut one
+// the digest of the bytes not kept too.
 void KeepIdentity(const MountEntry &mount, IdentityPool *pool, VolumeIdentity *identity);
 bool HasIdentity(const MountEntry &mount, const IdentityPool &pool, const VolumeIdentity &identity);
 
+// Whether every byte of an identity is kept, so that it tells its volume alone.
+inline bool IsWhole(const VolumeIdentity &identity) {
+  return identity.length == identity.whole_length;
+}
+
 // An identity that keeps nothing: that of a volume with a number of its own.
-constexpr VolumeIdentity kNoIdentity = {0, 0, 0, 0};
+constexpr VolumeIdentity kNoIdentity = {0, 0, 0, 0, 0};
 
 // Copies an identity to the end of another pool, which has the room when it holds only copies
 // from one pool, each once.
@@ -101,7 +111,9 @@ constexpr int kNoVolume = -1;
 // The first of count volumes that is the same filesystem as volume, or kNoVolume.
 int IndexOfFilesystem(const Volume *volumes, int count, const Volume &volume);
 
-// Whether a mount seen now shows the volume of an earlier scan: the same filesystem, and for a
-// stand-in number, with the identity it had then.
+// Whether a mount seen now shows the volume of an earlier scan: for a number of its own or a
+// ZFS pool, one of the same filesystem; for a stand-in number, a mount with the identity it had
+// then, whatever its number now when the identity is whole (it was unmounted and mounted again
+// where it was), with the same number too when it is cut.
 bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volume,
                  const IdentityPool &pool, const VolumeIdentity &identity);

@@ -848,7 +848,7 @@ TEST(ParseMountRole, FollowsTheTypeSourceAndOptions) {
 }
 
 // A volume with a stand-in number is told from a newcomer by its type, source and mount point,
-// byte for byte; past the room an identity has, only the bytes that fit decide.
+// byte for byte; past the room an identity has, by its length and the digest of all its bytes.
 TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
   const std::string long_point = "/mnt/" + std::string(kIdentitySize, 'p');
   // A source that makes the identity of a tmpfs at /mnt/a as long as its room, and one a byte
@@ -884,13 +884,17 @@ TEST(VolumeIdentity, TellsANewcomerByTypeSourceAndMountPoint) {
        Mount("0:50", "/", (long_point.substr(0, kIdentitySize - 20) + "y").c_str(), "tmpfs"),
        false},
       {"a difference past the room", Mount("0:50", "/", (long_point + "x").c_str(), "tmpfs"),
-       Mount("0:50", "/", (long_point + "y").c_str(), "tmpfs"), true},
+       Mount("0:50", "/", (long_point + "y").c_str(), "tmpfs"), false},
+      {"the same mount past the room", Mount("0:50", "/", (long_point + "x").c_str(), "tmpfs"),
+       Mount("0:50", "/", (long_point + "x").c_str(), "tmpfs"), true},
+      {"another type past the room", Mount("0:50", "/", long_point.c_str(), "tmpfs"),
+       Mount("0:50", "/", long_point.c_str(), "ramfs"), false},
       {"a difference in the room's last byte",
        Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling.substr(1) + "x").c_str()),
        Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling.substr(1) + "y").c_str()), false},
       {"a difference in the first byte past the room",
        Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling + "x").c_str()),
-       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling + "y").c_str()), true},
+       Mount("0:50", "/", "/mnt/a", "tmpfs", "rw", (filling + "y").c_str()), false},
       {"long mount points that differ in their last byte",
        Mount("0:50", "/", (long_path + "x").c_str(), "tmpfs"),
        Mount("0:50", "/", (long_path + "y").c_str(), "tmpfs"), false},
@@ -964,8 +968,8 @@ TEST(ScanMountLine, NoVolumePastTheLastRoomWhenNoneHoldsALayer) {
 
 // The identities of a scan share one pool. Filled to its last byte, the pool holds the last
 // identity whole; one byte more, and the last identity keeps the bytes that fit, which decide
-// with its length: its mount point, which comes first, stays whole, and so does its letter.
-// A mount point cut by the pool's end is not kept.
+// with its length and the digest of all its bytes: its mount point, which comes first, stays
+// whole, and so does its letter. A mount point cut by the pool's end is not kept.
 TEST(ScanMountLine, IdentitiesFillTheirPoolToItsLastByte) {
   const std::vector<std::string> first = {
       Mount("8:1", "/", "/", "ext4", "rw", "/dev/sda1"),
@@ -997,7 +1001,7 @@ TEST(ScanMountLine, IdentitiesFillTheirPoolToItsLastByte) {
     EXPECT_TRUE(HasIdentity(mount, full.identities, full.others[2].identity));
     MountEntry other;
     ASSERT_TRUE(ParseMountLine({other_last.data(), other_last.size()}, &other));
-    EXPECT_EQ(HasIdentity(other, full.identities, full.others[2].identity), length > room);
+    EXPECT_FALSE(HasIdentity(other, full.identities, full.others[2].identity));
     // The letters keep a copy of what they take, in a pool of their own.
     DriveLetters letters;
     LettersOfScan(full, &letters);
@@ -1007,7 +1011,7 @@ TEST(ScanMountLine, IdentitiesFillTheirPoolToItsLastByte) {
     for (std::string line : {last, other_last}) {
       bool mounted[kDriveLetterCount] = {};
       MarkLettersShown({line.data(), line.size()}, letters, mounted);
-      EXPECT_EQ(mounted['F' - 'A'], line == last || length > room) << line.substr(0, 20);
+      EXPECT_EQ(mounted['F' - 'A'], line == last) << line.substr(0, 20);
     }
   }
   // A mount point that fills the room is kept; one a byte longer is cut, and is not.

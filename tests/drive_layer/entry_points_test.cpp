@@ -313,6 +313,50 @@ std::string Table(const std::string &name) {
   if (name == "scratch back") {
     return root + data + bind + Line("0:30", "/", "/scratch", "tmpfs", "tmpfs");
   }
+  // A tmpfs mounted again at /scratch gets whatever stand-in number is free then; a mount of
+  // another namespace may have taken its old one. Only the same type, source and mount point
+  // show the volume: not another tmpfs there, nor a folder of one.
+  if (name == "scratch back with another number") {
+    return root + data + bind + Line("0:31", "/", "/scratch", "tmpfs", "tmpfs");
+  }
+  if (name == "scratch back with another number, a squatter has its own") {
+    return root + data + bind + Line("0:30", "/", "/mnt/squatter", "tmpfs", "tmpfs") +
+           Line("0:31", "/", "/scratch", "tmpfs", "tmpfs");
+  }
+  if (name == "another source at scratch") {
+    return root + data + bind + Line("0:31", "/", "/scratch", "tmpfs", "other");
+  }
+  if (name == "another type at scratch") {
+    return root + data + bind + Line("0:31", "/", "/scratch", "ramfs", "tmpfs");
+  }
+  if (name == "a folder of a tmpfs at scratch") {
+    return root + data + bind + Line("0:31", "/dir", "/scratch", "tmpfs", "tmpfs");
+  }
+  // A disk's volume is known by its device number alone: another disk at /data is not it.
+  if (name == "another disk at data") {
+    return root + Line("8:33", "/", "/data", "ext4", "/dev/sdb1") + ram;
+  }
+  // A tmpfs at a mount point of more than 8 KiB, and another filesystem there that took its
+  // freed number: past an identity's room, its type and source still tell.
+  const std::string long_point = "/mnt/" + std::string(9000, 'p');
+  if (name == "tmpfs at a long mount point") {
+    return root + Line("0:30", "/", long_point, "tmpfs", "tmpfs");
+  }
+  if (name == "ramfs took over the long mount point") {
+    return root + Line("0:30", "/", long_point, "ramfs", "ramfs");
+  }
+  // A host's tree whose boot partition is listed before C: is mounted over, and forgotten once
+  // the tree is known; a volume after it takes the bytes C:'s identity had.
+  if (name == "host tree, C: mounted over after its boot") {
+    return Table("host tree, C: mounted over after its boot, nothing after") +
+           Line("0:31", "/", "/srv/later", "tmpfs", "later");
+  }
+  if (name == "host tree, C: mounted over after its boot, nothing after") {
+    return root + Line("8:17", "/", "/host", "ext4", "/dev/sdb1") +
+           Line("253:1", "/", "/host/boot", "ext4", "/dev/mapper/crypt") +
+           Line("0:40", "/", "/", "overlay", "overlay", "rw,lowerdir=/l,upperdir=/u,workdir=/w") +
+           Line("0:3", "/", "/host/proc", "proc", "proc");
+  }
   if (name == "no root") {
     return data + ram;
   }
@@ -753,6 +797,36 @@ const EntryCase kCases[] = {
      {Drives(kBasic), Type("E:", DRIVE_RAMDISK), Rewrite("scratch gone, a newcomer has its number"),
       Type("E:", DRIVE_NO_ROOT_DIR), Type("D:", DRIVE_REMOVABLE), Rewrite("scratch back"),
       Type("E:", DRIVE_RAMDISK)}},
+    // Unmounted and mounted again where it was, a volume without a device answers its type
+    // again whatever number it has now, a squatter holding its old one or not; what differs
+    // in its type, source or folder is a newcomer.
+    {"MountedAgainWhereItWasWithAnotherNumber",
+     "basic",
+     {Drives(kBasic), Rewrite("scratch gone, a newcomer has its number"),
+      Type("E:", DRIVE_NO_ROOT_DIR),
+      Rewrite("scratch back with another number, a squatter has its own"),
+      Type("E:", DRIVE_RAMDISK), Rewrite("another source at scratch"),
+      Type("E:", DRIVE_NO_ROOT_DIR), Rewrite("scratch back with another number"),
+      Type("E:", DRIVE_RAMDISK), Rewrite("another type at scratch"), Type("E:", DRIVE_NO_ROOT_DIR),
+      Rewrite("a folder of a tmpfs at scratch"), Type("E:", DRIVE_NO_ROOT_DIR),
+      Type("D:", DRIVE_REMOVABLE)}},
+    {"DiskKnownByItsNumber",
+     "basic",
+     {Drives(kBasic), Rewrite("another disk at data"), Type("D:", DRIVE_NO_ROOT_DIR),
+      Type("E:", DRIVE_RAMDISK)}},
+    {"LongMountPointTakenOver",
+     "tmpfs at a long mount point",
+     {Drives(Bit('C') | Bit('D')), Type("D:", DRIVE_RAMDISK),
+      Rewrite("ramfs took over the long mount point"), Type("D:", DRIVE_NO_ROOT_DIR),
+      Rewrite("tmpfs at a long mount point"), Type("D:", DRIVE_RAMDISK)}},
+    // C: is known after any change, its identity moved down when its boot partition's is
+    // forgotten.
+    {"RootKnownAfterAnEarlierVolumeIsForgotten",
+     "host tree, C: mounted over after its boot",
+     {Drives(Bit('C') | Bit('D') | Bit('E')), Rewrite("host tree, C: mounted over after its boot"),
+      Type("C:", DRIVE_FIXED), Type("D:", DRIVE_REMOVABLE), Type("E:", DRIVE_RAMDISK),
+      Rewrite("host tree, C: mounted over after its boot, nothing after"), Type("C:", DRIVE_FIXED),
+      Type("E:", DRIVE_NO_ROOT_DIR)}},
     // The drives take the first letters after C:: when they cannot be listed, the call fails
     // rather than give the tmpfs the drive's letter; the older block folder lists them too.
     {"DriveListingCannotBeOpened",

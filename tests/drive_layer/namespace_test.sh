@@ -125,6 +125,19 @@ if [ "$next" -le 90 ]; then
 fi
 must umount "$(sed -n 's/^colliding .* //p' <<<"$probed")"
 
+# Unmounted and mounted again where it was, a tmpfs answers its type again, though its number
+# has changed: the probe binds it elsewhere first, so that the old number stays taken.
+must mkdir "$work/again" "$work/holder"
+must mount -t tmpfs again-source "$work/again"
+probed=$("$probe" --remount again-source "$work/again" "$work/holder")
+check "probe mounting again: exit status" 0 "$?"
+check "mounted again with another device number" "renumbered 1" "$(grep '^renumbered' <<<"$probed")"
+if [ "$next" -le 90 ]; then
+  check "the volume mounted again where it was answers its type again" "$gone 6" \
+    "$(sed -n 's/^after //p' <<<"$probed" | tail -n 1)"
+fi
+must umount "$work/again" "$work/holder"
+
 # With no mount table to read, or a FIFO or a device at its place, the report says why and
 # fails at once, never reading without end.
 for odd in missing fifo zero; do

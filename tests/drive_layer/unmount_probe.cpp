@@ -9,9 +9,15 @@
 // binds it at one it makes in the second, with names chosen so that a 32-bit FNV-1a hash of the
 // type, source and mount point of the two mounts is the same: a volume told by such a hash
 // would take the newcomer for the one unmounted.
+// With --remount, it binds the filesystem at the first folder at the second, unmounts the
+// first and mounts a new tmpfs of the source it is given there: the bind holds the old
+// filesystem's number, so the new one has another every time, as a tmpfs mounted again where
+// it was has when a mount elsewhere took its freed number first. It says whether the numbers
+// differ ("renumbered 1").
 // Usage (as root, in a private mount namespace):
 //   unmount_probe MOUNT-POINT [NEW-MOUNT-POINT]
 //   unmount_probe --colliding FOLDER NEW-FOLDER
+//   unmount_probe --remount SOURCE MOUNT-POINT HOLDING-MOUNT-POINT
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -78,9 +84,36 @@ bool CollidingMountPoints(const std::string &first, const std::string &second,
   return false;
 }
 
+// Mounted again: see --remount above.
+int Remount(const char *source, const char *point, const char *holder) {
+  struct stat gone;
+  if (stat(point, &gone) != 0) {
+    std::perror("stat");
+    return 1;
+  }
+  const DWORD mask = GetLogicalDrives();
+  PrintTypes("before", mask);
+  if (mount(point, holder, nullptr, MS_BIND, nullptr) != 0 || umount(point) != 0 ||
+      mount(source, point, "tmpfs", 0, nullptr) != 0) {
+    std::perror("mount");
+    return 1;
+  }
+  struct stat again;
+  if (stat(point, &again) != 0) {
+    std::perror("stat");
+    return 1;
+  }
+  std::printf("renumbered %d\n", again.st_dev != gone.st_dev ? 1 : 0);
+  PrintTypes("after", mask);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--remount") == 0) {
+    return Remount(argv[2], argv[3], argv[4]);
+  }
   const bool colliding = argc == 4 && std::strcmp(argv[1], "--colliding") == 0;
   if (colliding) {
     ++argv;
@@ -89,7 +122,8 @@ int main(int argc, char **argv) {
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr,
                  "usage: unmount_probe MOUNT-POINT [NEW-MOUNT-POINT]\n"
-                 "       unmount_probe --colliding FOLDER NEW-FOLDER\n");
+                 "       unmount_probe --colliding FOLDER NEW-FOLDER\n"
+                 "       unmount_probe --remount SOURCE MOUNT-POINT HOLDING-MOUNT-POINT\n");
     return 2;
   }
   std::string gone_point = argv[1];

@@ -157,6 +157,7 @@ bool SameLetters(const DriveLetters &a, const DriveLetters &b) {
          x.automount_id != y.automount_id || std::strcmp(x.device_name, y.device_name) != 0 ||
          std::strcmp(x.pool, y.pool) != 0 || x_identity.length != y_identity.length ||
          x_identity.whole_length != y_identity.whole_length ||
+         x_identity.digest != y_identity.digest ||
          std::memcmp(a.identities.text + x_identity.start, b.identities.text + y_identity.start,
                      x_identity.length) != 0 ||
          MountPointOfLetter(a, i) != MountPointOfLetter(b, i))) {

@@ -2,6 +2,7 @@
 // of the table, for each way a letter gets its volume; its errors and its edges.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -158,6 +159,94 @@ TEST_F(LibraryTest, AQueryAnswersAsGetDriveTypeA) {
   EXPECT_EQ(drive_report_query_type('E'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
   EXPECT_EQ(drive_report_query_type('1'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
   EXPECT_EQ(drive_report_query_type('\0'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
+}
+
+// The descriptors this process has open, as /proc/self/fd lists them (less the listing's own).
+int OpenDescriptors() {
+  int count = -1;  // the listing's own descriptor
+  for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    count += entry.is_symlink() || !entry.is_directory();
+  }
+  return count;
+}
+
+// A read() that fails while reads_fail is set: the table opens, and its read fails.
+bool reads_fail = false;
+ssize_t ReadUnlessFailing(int fd, void *buffer, std::size_t size) {
+  if (reads_fail) {
+    errno = EIO;
+    return -1;
+  }
+  return read(fd, buffer, size);
+}
+
+// A snapshot that fails once the table is open (its read fails) leaves no descriptor open,
+// however often it is tried; once a snapshot is taken, a failed one after it keeps the table
+// the first one re-checks on, and no more.
+TEST_F(LibraryTest, AFailedSnapshotLeavesNoDescriptorOpen) {
+  UseMachine(kDisks, kRoot);
+  system_.read = ReadUnlessFailing;
+  const int before = OpenDescriptors();
+  ASSERT_GT(before, 0);
+  drive_report_snapshot *snapshot = nullptr;
+  reads_fail = true;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(drive_report_take_snapshot(&snapshot), -EIO);
+    EXPECT_EQ(OpenDescriptors(), before) << "after failure " << i + 1;
+  }
+  reads_fail = false;
+  ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+  drive_report_release_snapshot(snapshot);
+  EXPECT_EQ(OpenDescriptors(), before + 1);  // the table, for the queries' re-checks
+  reads_fail = true;
+  EXPECT_EQ(drive_report_take_snapshot(&snapshot), -EIO);
+  reads_fail = false;
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  EXPECT_EQ(drive_report_query_type('C'), unsigned{DRIVE_REPORT_FIXED});
+}
+
+// A poll() that reports a change of the table once after each rewrite, as the kernel does.
+bool table_rewritten = false;
+int ChangeOnceAfterARewrite(pollfd *fds, nfds_t count, int) {
+  for (nfds_t i = 0; i < count; ++i) {
+    fds[i].revents = table_rewritten ? POLLPRI : 0;
+  }
+  const bool changed = table_rewritten;
+  table_rewritten = false;
+  return changed ? 1 : 0;
+}
+
+// A query after the table changed answers for what is mounted now: a RAM disk unmounted and
+// mounted again where it was answers its type again, though a squatter holds its old stand-in
+// number and it has another; another tmpfs there, of another source, is not it.
+TEST_F(LibraryTest, AQueryAfterARemountAnswersForTheVolumeMountedAgain) {
+  const std::string scratch = Line(21, "0:30", "/scratch", "tmpfs", "scratch");
+  const std::string squatter = Line(22, "0:30", "/mnt/squatter", "tmpfs", "squatter");
+  const struct {
+    const char *name;
+    std::string mountinfo;
+    unsigned type;
+  } changes[] = {
+      {"unmounted, a squatter has its number", kRoot + squatter, DRIVE_REPORT_NO_ROOT_DIR},
+      {"mounted again with another number",
+       kRoot + squatter + Line(23, "0:31", "/scratch", "tmpfs", "scratch"), DRIVE_REPORT_RAMDISK},
+      {"another source there", kRoot + Line(24, "0:32", "/scratch", "tmpfs", "other"),
+       DRIVE_REPORT_NO_ROOT_DIR},
+  };
+  UseMachine(kDisks, kRoot + scratch);
+  system_.poll = ChangeOnceAfterARewrite;
+  drive_report_snapshot *snapshot = nullptr;
+  ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+  ASSERT_EQ(Listing(snapshot),
+            "C: DRIVE_FIXED|/|/dev/sda2|ext4\nD: DRIVE_RAMDISK|/scratch|scratch|tmpfs\n");
+  drive_report_release_snapshot(snapshot);
+  for (const auto &change : changes) {
+    SCOPED_TRACE(change.name);
+    ASSERT_EQ(WriteTextFile(table_, change.mountinfo), "");
+    table_rewritten = true;
+    EXPECT_EQ(drive_report_query_type('D'), change.type);
+    EXPECT_EQ(drive_report_query_type('C'), unsigned{DRIVE_REPORT_FIXED});
+  }
 }
 
 TEST_F(LibraryTest, FailuresAreNegatedErrnosWithTheirText) {
