@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"fuse.simple-mtpfs", kNoDevice, DRIVE_REMOVABLE},
         KindCase{"fuse.go-mtpfs", kNoDevice, DRIVE_REMOVABLE},
         KindCase{"fuse.aft-mtp-mount", kNoDevice, DRIVE_REMOVABLE},
+        KindCase{"fuse.mtpfs", kNoDevice, DRIVE_REMOVABLE},
+        // Cameras over PTP (gphoto2) and iPhones and iPods (libimobiledevice's ifuse), alike.
+        KindCase{"fuse.gphotofs", kNoDevice, DRIVE_REMOVABLE},
+        KindCase{"fuse.ifuse", kNoDevice, DRIVE_REMOVABLE},
         // Discs: in an optical drive, as a mounted image or with no device; a disc format
         // written to a stick or a disk is that stick or disk.
         KindCase{"iso9660", kNoDevice, DRIVE_CDROM}, KindCase{"iso9660", kLoopDevice, DRIVE_CDROM},
