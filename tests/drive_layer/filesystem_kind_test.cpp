@@ -169,7 +169,6 @@ TEST(FsKindOfMount, PlainFuseIsToldByItsSource) {
       {"fuse", "curlftpfs#ftp.example.org:21", FsKind::kNetwork},
       {"fuse", "jmtpfs#", FsKind::kPortable},
       {"fuse", "#sshfs", FsKind::kUnknown},
-      {"fuse", "ssh:fs#x", FsKind::kUnknown},
       {"fuse", "sshfs", FsKind::kNetwork},
       {"fuse.unheard-of", "sshfs#alice@nas:/home", FsKind::kUnknown},
   };

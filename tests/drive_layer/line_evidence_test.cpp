@@ -96,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"archivemount#a:b.tar", SourceShape::kNone},
         SourceCase{"myfs#", SourceShape::kNone}, SourceCase{"#nas:/x", SourceShape::kNone},
         SourceCase{"a#b#nas:/x", SourceShape::kNone},
+        SourceCase{"ssh:fs#nas:/x", SourceShape::kNone},  // a daemon's name has no colon
         // A host and its port, no path; a port is 1 to 65535.
         SourceCase{"nas.local:8080", SourceShape::kHostList},
         SourceCase{"10.0.0.5:9000", SourceShape::kHostList},
