@@ -135,27 +135,62 @@ constexpr std::string_view kHypervisorHostName = ".host";
 constexpr std::size_t kLongestLabel = 63;
 constexpr std::size_t kLongestHostName = 253;
 
-// Labels of RFC 1123's bytes and '_', 1 to 63 bytes each, no hyphen at either end, 253 bytes
-// in all, maybe with the root's dot after them. A last label of digits alone is a number, not
-// a name ("12:30" is a time), unless a URL's slashes have said a host follows.
-bool IsHostName(std::string_view text, bool numeric_name) {
-  if (text == kHypervisorHostName) {
-    return true;
-  }
-  if (text.size() > 1 && text.back() == '.') {
-    text = Part(text, 0, text.size() - 1);
-  }
-  if (text.empty() || text.size() > kLongestHostName || text.back() == '.') {
-    return false;
-  }
-  std::string_view label;
-  for (std::string_view rest = text; NextItem(&rest, '.', &label);) {
-    if (label.empty() || label.size() > kLongestLabel || label.front() == '-' ||
-        label.back() == '-' || SpanFrom(label, 0, IsHostNameChar) != label.size()) {
-      return false;
+// What the host-name bytes that start a text are, told in one pass over them, since each shape
+// of source that is tried reads its host again.
+struct NameSpan {
+  std::size_t length;  // how many bytes of a host's name or IPv4 address start the text
+  bool name;           // labels of RFC 1123's bytes and '_', 1 to 63 bytes each, no hyphen at
+                       // either end, 253 bytes in all, maybe with the root's dot after them
+  bool numeric;        // its last label is digits alone, a number rather than a name
+  bool ipv4;           // four decimal parts of 0 to 255
+};
+
+NameSpan ReadNameSpan(std::string_view text) {
+  NameSpan span{0, true, false, false};
+  std::size_t label = 0;
+  std::size_t labels = 0;
+  bool digits = true;  // the label so far is digits alone
+  unsigned value = 0;  // the label's value while it is three digits at most
+  bool octets = true;  // each label so far is an IPv4 address's part
+  char last = '\0';
+  std::size_t at = 0;
+  for (; at < text.size() && IsHostNameChar(text[at]); ++at) {
+    const char c = text[at];
+    if (c == '.') {
+      span.name = span.name && label > 0 && last != '-';
+      octets = octets && digits && label > 0 && label <= 3 && value <= 255;
+      span.numeric = digits && label > 0;
+      ++labels;
+      label = 0;
+      digits = true;
+      value = 0;
+    } else {
+      span.name = span.name && !(label == 0 && c == '-') && label < kLongestLabel;
+      if (IsDigit(c)) {
+        value = label < 3 ? value * 10 + static_cast<unsigned>(c - '0') : value;
+      } else {
+        digits = false;
+      }
+      ++label;
     }
+    last = c;
   }
-  return numeric_name || SpanFrom(label, 0, IsDigit) != label.size();
+  span.length = at;
+  if (Part(text, 0, at) == kHypervisorHostName) {
+    span.name = true;
+    span.numeric = false;
+    return span;
+  }
+  if (last == '.') {
+    // The root's dot after the last label, which its own pass above has judged: a name's
+    // ending, never an address's.
+    span.name = span.name && at > 1 && at - 1 <= kLongestHostName;
+    return span;
+  }
+  span.name = span.name && label > 0 && last != '-' && at <= kLongestHostName;
+  span.numeric = digits && label > 0;
+  span.ipv4 = octets && digits && label > 0 && label <= 3 && value <= 255 && labels == 3;
+  return span;
 }
 
 // What a host at the start of a text is, if it is one.
@@ -164,7 +199,9 @@ struct HostAt {
   bool address;        // an IPv4 or IPv6 address, not a name
 };
 
-// The host that starts text: a bracketed IPv6 address, an IPv4 address or a host's name.
+// The host that starts text: a bracketed IPv6 address, an IPv4 address or a host's name. A
+// name whose last label is digits alone is a number ("12:30" is a time), unless a URL's
+// slashes have said a host follows (numeric_name).
 HostAt HostAtStart(std::string_view text, bool numeric_name) {
   if (StartsWith(text, "[")) {
     const void *close = std::memchr(text.data(), ']', text.size());
@@ -175,21 +212,25 @@ HostAt HostAtStart(std::string_view text, bool numeric_name) {
     return length > 0 && IsBracketedAddress(Part(text, 0, length)) ? HostAt{length, true}
                                                                    : HostAt{0, false};
   }
-  const std::size_t length = SpanFrom(text, 0, IsHostNameChar);
-  const std::string_view host = Part(text, 0, length);
-  if (IsIpv4(host)) {
-    return {length, true};
+  const NameSpan span = ReadNameSpan(text);
+  if (span.ipv4) {
+    return {span.length, true};
   }
-  return IsHostName(host, numeric_name) ? HostAt{length, false} : HostAt{0, false};
+  return span.name && (numeric_name || !span.numeric) ? HostAt{span.length, false}
+                                                      : HostAt{0, false};
 }
 
 // The length of a port at the start of text, 1 to 65535 in at most five digits, or 0.
 std::size_t PortLength(std::string_view text) {
-  const std::size_t digits = SpanFrom(text, 0, IsDigit);
   unsigned port = 0;
-  return digits <= 5 && ParseDecimal(Part(text, 0, digits), &port) && port >= 1 && port <= 65535
-             ? digits
-             : 0;
+  std::size_t digits = 0;
+  for (; digits < text.size() && IsDigit(text[digits]); ++digits) {
+    if (digits == 5) {
+      return 0;
+    }
+    port = port * 10 + static_cast<unsigned>(text[digits] - '0');
+  }
+  return port >= 1 && port <= 65535 ? digits : 0;
 }
 
 // "//host/share": two slashes, then a host, then its share or nothing.
@@ -353,6 +394,9 @@ bool OptionsNameHost(std::string_view fs_type, std::string_view super_options) {
 }  // namespace
 
 SourceShape HostShapeOf(std::string_view source) {
+  if (SpanFrom(source, 0, IsHostNameChar) == source.size()) {
+    return SourceShape::kNone;  // a name alone, as most sources are: no shape has one
+  }
   for (const SourceRule &rule : kHostSourceRules) {
     if (HasShape(rule.shape, source)) {
       return rule.shape;
