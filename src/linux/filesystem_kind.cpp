@@ -28,8 +28,10 @@ FsKind FsKindOf(std::string_view fs_type) {
 }
 
 std::size_t DaemonPrefixLength(std::string_view source) {
-  if (std::memchr(source.data(), '#', source.size()) == nullptr) {
-    return 0;  // most sources: one search, not a test of each byte
+  // Most sources have no '#': one search, not a test of each byte. An empty source may have no
+  // bytes to search at all.
+  if (source.empty() || std::memchr(source.data(), '#', source.size()) == nullptr) {
+    return 0;
   }
   const auto is_program_char = [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
