@@ -27,15 +27,37 @@ FsKind FsKindOf(std::string_view fs_type) {
   return found != end && found->fs_type == fs_type ? found->kind : FsKind::kUnknown;
 }
 
+std::size_t DaemonPrefixLength(std::string_view source) {
+  // Most sources have no '#': one search, not a test of each byte. An empty source may have no
+  // bytes to search at all.
+  if (source.empty() || std::memchr(source.data(), '#', source.size()) == nullptr) {
+    return 0;
+  }
+  const auto is_program_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '+';
+  };
+  std::size_t name = 0;
+  while (name < source.size() && is_program_char(source[name])) {
+    ++name;
+  }
+  return name > 0 && name < source.size() && source[name] == '#' ? name + 1 : 0;
+}
+
 FsKind FsKindOfMount(std::string_view fs_type, std::string_view source) {
   constexpr std::string_view kFuse = "fuse";
+  if (fs_type != kFuse) {
+    return FsKindOf(fs_type);
+  }
+  const std::size_t prefix = DaemonPrefixLength(source);
+  const std::string_view daemon = prefix > 0 ? std::string_view(source.data(), prefix - 1) : source;
   char named[64];
-  if (fs_type != kFuse || source.empty() || source.size() > sizeof named - kFuse.size() - 1) {
+  if (daemon.empty() || daemon.size() > sizeof named - kFuse.size() - 1) {
     return FsKindOf(fs_type);
   }
   std::memcpy(named, "fuse.", kFuse.size() + 1);
-  std::memcpy(named + kFuse.size() + 1, source.data(), source.size());
-  return FsKindOf(std::string_view(named, kFuse.size() + 1 + source.size()));
+  std::memcpy(named + kFuse.size() + 1, daemon.data(), daemon.size());
+  return FsKindOf(std::string_view(named, kFuse.size() + 1 + daemon.size()));
 }
 
 UINT DriveTypeOf(FsKind kind, const DeviceFacts &device) {

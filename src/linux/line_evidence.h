@@ -20,5 +20,6 @@ bool LineNamesHost(std::string_view fs_type, std::string_view source,
 // The kind of a mount whose numbers and tail are parsed: its type's row (or, for a plain
 // "fuse" line, its source's) decides where there is one; a filesystem on a block device is
 // left to its device; for the rest, a line that names a host is a network filesystem's, and
-// one that names none stays kUnknown.
+// one that names none is a user-space filesystem's local storage (kLocal) when its type is
+// FUSE's, and stays kUnknown when it is the kernel's.
 FsKind FsKindOfLine(const MountEntry &mount);

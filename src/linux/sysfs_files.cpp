@@ -76,10 +76,15 @@ int ReadAttribute(const char *name, char *buffer, std::size_t size, std::string_
 
 // The value of a one-line attribute, as the kernel writes it: a word and its newline.
 // Not as written for anything else (empty, cut before its newline, more than one line).
-int ReadWord(const char *name, std::string_view *word) {
+int ReadAttributeText(const char *name, std::string_view *text) {
+  // One room for them all: each attribute's text is used before the next is read.
   static char buffer[kAttributeRoom];
+  return ReadAttribute(name, buffer, sizeof buffer, text);
+}
+
+int ReadWord(const char *name, std::string_view *word) {
   std::string_view text;
-  const int error = ReadAttribute(name, buffer, sizeof buffer, &text);
+  const int error = ReadAttributeText(name, &text);
   if (error != 0) {
     return error;
   }

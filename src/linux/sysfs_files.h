@@ -39,6 +39,11 @@ constexpr std::size_t kAttributeRoom = 4096 + 1;
 // text does not fit, so that a cut value is never taken for the whole one.
 int ReadAttribute(const char *name, char *buffer, std::size_t size, std::string_view *text);
 
-// The value of a one-line attribute, as the kernel writes it: a word and its newline.
+// Reads the folder's attribute name whole into the one room every attribute is read into, and
+// gives its text, which lives until the next attribute is read.
+int ReadAttributeText(const char *name, std::string_view *text);
+
+// The value of a one-line attribute, as the kernel writes it: a word and its newline, in the
+// attributes' room.
 // Not as written for anything else (empty, cut before its newline, more than one line).
 int ReadWord(const char *name, std::string_view *word);

@@ -53,9 +53,8 @@ struct Uevent {
 };
 
 int ReadUevent(Uevent *uevent) {
-  static char buffer[kAttributeRoom];
   std::string_view text;
-  const int error = ReadAttribute("uevent", buffer, sizeof buffer, &text);
+  const int error = ReadAttributeText("uevent", &text);
   if (error != 0) {
     return error;
   }

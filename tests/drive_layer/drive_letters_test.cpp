@@ -303,14 +303,14 @@ const std::vector<ScanCase> kScanCases = {
       Mount("8:33", "/", "/media/u/OWN", "ext4", "rw", "/dev/sdz"),
       Mount("8:49", "/", "/media/u/NTFS", "fuseblk", "rw", "/dev/sdy")},
      "C 254:0 unknown, D 0:46 disk on sdb1, E 0:47 disk on loop8, F 0:48 disk, G 0:49 disk, "
-     "H 0:50 disk, I 0:51 unknown, J 0:52 union, K 8:33 unknown, L 8:49 disk"},
+     "H 0:50 disk, I 0:51 local, J 0:52 union, K 8:33 unknown, L 8:49 disk"},
     // Android's rows apply only to a table that shows it is Android's: elsewhere a disk at
     // /data or /vendor, or a FUSE mount at /storage/emulated, is a drive of its own.
     {"AndroidRowsNeedAnAndroidTable",
      {Mount("254:0", "/", "/", "ext4"), Mount("8:1", "/", "/data", "ext4"),
       Mount("8:2", "/", "/vendor", "ext4"), Mount("179:1", "/", "/mnt/media_rw/AAAA-1111", "vfat"),
       Mount("0:40", "/", "/storage/emulated", "fuse", "rw", "/dev/fuse")},
-     "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 179:1 unknown, G 0:40 unknown"},
+     "C 254:0 unknown, D 8:1 unknown, E 8:2 unknown, F 179:1 unknown, G 0:40 local"},
     // The family is told once for the whole table: the mounts listed before the one that tells
     // it follow its rows too.
     {"AndroidToldAfterItsPartitions",
@@ -353,7 +353,7 @@ const std::vector<ScanCase> kScanCases = {
       Mount("0:41", "/", "/storage/AAAA-1111", "fuse", "rw", "/dev/fuse"),
       Mount("0:43", "/", "/storage/AAAA-11112", "fuse", "rw", "/dev/fuse"),
       Mount("0:44", "/", "/storage/emulated/0", "fuse", "rw", "/dev/fuse")},
-     "C 253:5 local, D 8:65 unknown, E 179:1 unknown, F 0:43 unknown"},
+     "C 253:5 local, D 8:65 unknown, E 179:1 unknown, F 0:43 local"},
     // A host's shares lent at a folder of their own: a network filesystem at the folder itself
     // is a drive, the folder's own tmpfs is not, and each share mounted in it is one.
     {"SharesLentAtTheirFolder",

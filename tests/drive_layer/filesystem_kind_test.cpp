@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"fuse.simple-mtpfs", kNoDevice, DRIVE_REMOVABLE},
         KindCase{"fuse.go-mtpfs", kNoDevice, DRIVE_REMOVABLE},
         KindCase{"fuse.aft-mtp-mount", kNoDevice, DRIVE_REMOVABLE},
+        KindCase{"fuse.mtpfs", kNoDevice, DRIVE_REMOVABLE},
+        // Cameras over PTP (gphoto2) and iPhones and iPods (libimobiledevice's ifuse), alike.
+        KindCase{"fuse.gphotofs", kNoDevice, DRIVE_REMOVABLE},
+        KindCase{"fuse.ifuse", kNoDevice, DRIVE_REMOVABLE},
         // Discs: in an optical drive, as a mounted image or with no device; a disc format
         // written to a stick or a disk is that stick or disk.
         KindCase{"iso9660", kNoDevice, DRIVE_CDROM}, KindCase{"iso9660", kLoopDevice, DRIVE_CDROM},
@@ -150,12 +154,23 @@ TEST(FsKindOfMount, PlainFuseIsToldByItsSource) {
     std::string source;
     FsKind kind;
   } cases[] = {
-      {"fuse", "cvmfs2", FsKind::kNetwork},    {"fuse.cvmfs2", "cvmfs2", FsKind::kNetwork},
-      {"fuse", "jmtpfs", FsKind::kPortable},   {"fuse", "sshfs", FsKind::kNetwork},
+      {"fuse", "cvmfs2", FsKind::kNetwork},
+      {"fuse.cvmfs2", "cvmfs2", FsKind::kNetwork},
+      {"fuse", "jmtpfs", FsKind::kPortable},
+      {"fuse", "sshfs", FsKind::kNetwork},
       {"fuse", "/dev/fuse", FsKind::kUnknown},  // Android's media provider names nothing
-      {"fuse", "", FsKind::kUnknown},          {"fuse", std::string(100, 'c'), FsKind::kUnknown},
+      {"fuse", "", FsKind::kUnknown},
+      {"fuse", std::string(100, 'c'), FsKind::kUnknown},
       {"fuseblk", "cvmfs2", FsKind::kDisk},  // only a plain fuse line is named by its source
-      {"tmpfs", "cvmfs2", FsKind::kMemory},    {"fuse.unheard-of", "cvmfs2", FsKind::kUnknown},
+      {"tmpfs", "cvmfs2", FsKind::kMemory},
+      {"fuse.unheard-of", "cvmfs2", FsKind::kUnknown},
+      // FUSE's older "daemon#source" names its daemon before the '#'.
+      {"fuse", "sshfs#alice@nas:/home", FsKind::kNetwork},
+      {"fuse", "curlftpfs#ftp.example.org:21", FsKind::kNetwork},
+      {"fuse", "jmtpfs#", FsKind::kPortable},
+      {"fuse", "#sshfs", FsKind::kUnknown},
+      {"fuse", "sshfs", FsKind::kNetwork},
+      {"fuse.unheard-of", "sshfs#alice@nas:/home", FsKind::kUnknown},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(FsKindOfMount(c.type, c.source), c.kind) << c.type << " " << c.source;

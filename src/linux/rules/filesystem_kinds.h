@@ -74,14 +74,19 @@ inline constexpr NamedKind kNamedKinds[] = {
     {"fuse.gocryptfs", FsKind::kLocal},  // an encrypted folder
     {"fuse.goofys", FsKind::kNetwork},
     {"fuse.google-drive-ocamlfuse", FsKind::kNetwork},
-    {"fuse.gvfsd-fuse", FsKind::kNetwork},
+    {"fuse.gphotofs", FsKind::kPortable},  // cameras over PTP, through gphoto2
+    // GVFS's bridge: one folder that shows the desktop's own mounts (its shares, phones and
+    // discs) to programs that only read files; the shares are seen through it, not lent by it.
+    {"fuse.gvfsd-fuse", FsKind::kPseudo},
     {"fuse.hfsfuse", FsKind::kDisk},
     {"fuse.hfsplus", FsKind::kDisk},
+    {"fuse.ifuse", FsKind::kPortable},  // iPhones and iPods, through libimobiledevice
     {"fuse.jmtpfs", FsKind::kPortable},
     {"fuse.juicefs", FsKind::kNetwork},
     {"fuse.lxcfs", FsKind::kPseudo},  // a container's view of /proc
     {"fuse.mergerfs", FsKind::kLocal},
     {"fuse.mountpoint-s3", FsKind::kNetwork},
+    {"fuse.mtpfs", FsKind::kPortable},
     {"fuse.ntfs", FsKind::kDisk},
     {"fuse.ntfs-3g", FsKind::kDisk},
     {"fuse.onedriver", FsKind::kNetwork},

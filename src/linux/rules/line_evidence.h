@@ -18,15 +18,20 @@ inline constexpr std::string_view kHostShareTypes[] = {
     "vmhgfs",            // VMware Tools' old kernel module
 };
 
-// The shapes of a mount source that name the host its files come from.
+// The shapes of a mount source that name the host its files come from. A host is a name of
+// RFC 1123's labels (with the '_' that real networks' names hold), an IPv4 address, or an
+// IPv6 address in brackets with its zone maybe ("[fe80::1%eth0]"), maybe with a port; a file
+// name with a colon in it ("a:b.tar", "backup-12:30.tar") is none.
 enum class SourceShape {
   kNone,           // names no host
+  kDaemonSource,   // "daemon#source", FUSE's older form, whose source has one of the shapes below
   kSharePath,      // "//host/share", as cifs and smb3 write it
-  kUrl,            // "scheme://...", any scheme: a bucket's URL is on another machine too
+  kUrl,            // "scheme://host...", any scheme: a bucket's URL is on another machine too
   kBracketedHost,  // "[address]" or "[address]:path", an IPv6 server as NFS writes it
-  kUserAtHost,     // "user@host:path", as sshfs writes it
-  kHostList,       // "host[:port][,host[:port]...]:path", no '/' before the colon, the path
-                   // maybe empty: NFS, GlusterFS, Ceph's monitors, MooseFS, VMware's ".host:/"
+  kUserAtHost,     // "user@host:path", as sshfs writes it, the path maybe relative or empty
+  kHostList,       // "host[:port][,host[:port]...]:path", or hosts whose last has a port and
+                   // no path: NFS, GlusterFS, Ceph's monitors, MooseFS, VMware's ".host:/".
+                   // A name's path starts with '/' or is empty; an address's may be any
 };
 
 struct SourceRule {
@@ -36,8 +41,9 @@ struct SourceRule {
 
 // In the order they are tried: a source takes the first shape it has.
 inline constexpr SourceRule kHostSourceRules[] = {
+    {SourceShape::kDaemonSource, "daemon#source"},
     {SourceShape::kSharePath, "//host/share"},
-    {SourceShape::kUrl, "scheme://..."},
+    {SourceShape::kUrl, "scheme://host..."},
     {SourceShape::kBracketedHost, "[address]:path"},
     {SourceShape::kUserAtHost, "user@host:path"},
     {SourceShape::kHostList, "host[:port][,host[:port]...]:path"},
