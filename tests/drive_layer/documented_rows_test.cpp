@@ -376,6 +376,31 @@ TEST(DocumentedRows, TheRulesMachineryTableIsTheRows) {
   EXPECT_EQ(Quoted(documented[1][2]), classes);
 }
 
+// The rules document's table of whose each place is names, in its line for the system's own
+// places, every row of every machine's that makes a place the system's own: a new one is
+// written there too.
+TEST(DocumentedRows, TheRulesPlacesTableNamesTheSystemsOwnPlaces) {
+  std::vector<std::string> named;
+  for (const std::vector<std::string> &cells :
+       TableRows("| place | whose | what takes a letter there |")) {
+    if (cells.size() == 3 && cells[1] == "the system's own") {
+      for (std::string path : Quoted(cells[0])) {
+        if (EndsWith(path, "...")) {
+          path.erase(path.size() - 3);
+        }
+        named.push_back(path);
+      }
+    }
+  }
+  ASSERT_FALSE(named.empty()) << "no line for the system's own places in " << RULES_DOC_PATH;
+  for (const LocationRule &rule : kLocationRules) {
+    if (rule.place == Place::kState && rule.family == Family::kEveryMachine) {
+      EXPECT_NE(std::find(named.begin(), named.end(), std::string(rule.path)), named.end())
+          << rule.path << " is a place of the system's own that the places table does not name";
+    }
+  }
+}
+
 // The rules document's evidence table names each rule's rows in order, one line a kind of evidence:
 // the hypervisors' share types, the source shapes by their written forms, the options.
 TEST(DocumentedRows, TheRulesEvidenceTableIsTheRows) {
