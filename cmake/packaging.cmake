@@ -51,15 +51,6 @@ if(WIN32)
 else()
   option(DRIVE_REPORT_DEBIAN "Lay the install out as a Debian package does" OFF)
   option(DRIVE_REPORT_RPM "Lay the install out as an RPM package does" OFF)
-  # The installed static archive holds machine code alone: its objects' LTO bytecode (which
-  # the build's own links use) names the paths of the checkout it was built in, so packages
-  # that kept it would differ from one folder to another, and it would serve only this
-  # compiler's version.
-  install(CODE "
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" -D --remove-section=.gnu.lto_*
-                            --remove-section=.gnu.debuglto_*
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:drive_report_static>\"
-                    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT development)
   if(DRIVE_REPORT_DEBIAN OR DRIVE_REPORT_RPM)
     # Debian and RPM systems compress manual pages (and Debian changelogs), without a time
     # stamp in the gzip header; a package that is its own upstream calls its changelog
