@@ -146,20 +146,27 @@ drive_report_library(drive_report_shared)
 set_target_properties(drive_report_shared PROPERTIES EXPORT_NAME drive-report)
 
 
-# Installed.
+# Installed. On Windows the archive, the pkg-config file and the CMake package serve MinGW's
+# builds of a prefix that `cmake --install` made: the developer zip (component development
+# there, with the DLL's) holds the DLL, its import library and the header alone, which any
+# Windows compiler links with.
+set(build_files_component development)
+if(WIN32)
+  set(build_files_component mingw-development)
+endif()
 install(TARGETS drive_report_shared EXPORT DriveReportTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
                 NAMELINK_COMPONENT development
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(TARGETS drive_report_static EXPORT DriveReportTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${build_files_component})
 install(FILES ${PROJECT_SOURCE_DIR}/include/drive_report.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 set(cmake_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/DriveReport)
 install(EXPORT DriveReportTargets NAMESPACE DriveReport:: FILE DriveReportTargets.cmake
-        DESTINATION ${cmake_package_dir} COMPONENT development)
+        DESTINATION ${cmake_package_dir} COMPONENT ${build_files_component})
 include(CMakePackageConfigHelpers)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/library/DriveReportConfig.cmake.in
                               ${CMAKE_CURRENT_BINARY_DIR}/DriveReportConfig.cmake
@@ -169,7 +176,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/DriveReportConfigVe
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/DriveReportConfig.cmake
               ${CMAKE_CURRENT_BINARY_DIR}/DriveReportConfigVersion.cmake
-        DESTINATION ${cmake_package_dir} COMPONENT development)
+        DESTINATION ${cmake_package_dir} COMPONENT ${build_files_component})
 
 # The pkg-config file, written when it is installed, so that its paths are those of the prefix
 # installed to (cmake --install --prefix P, or the package's /usr).
@@ -181,7 +188,7 @@ install(CODE "
   set(DRIVE_REPORT_PC_VERSION \"${DRIVE_REPORT_LIBRARY_VERSION}\")
   configure_file(\"${pc_template}\" \"${pc_file}\" @ONLY)
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\"
-       TYPE FILE FILES \"${pc_file}\")" COMPONENT development)
+       TYPE FILE FILES \"${pc_file}\")" COMPONENT ${build_files_component})
 
 # The manual page drive_report(3), compressed without a time stamp where a Debian or RPM
 # package holds it, as the program's is.
