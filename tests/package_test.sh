@@ -364,10 +364,10 @@ drive-report($isa) = $version-1"
         # The C library, by the versions its symbols need (on aarch64 the dynamic loader too,
         # which holds the stack protector's guard there), and ldconfig for the scriptlets; the
         # newest C library version is the one the Debian package depends on too.
-        needs="/sbin/ldconfig
-$([ "$arch" = aarch64 ] && printf '%s\n' 'ld-linux-aarch64.so.1()(64bit)' \
-          'ld-linux-aarch64.so.1(GLIBC_2.17)(64bit)')libc.so.6()(64bit)
-libc.so.6(GLIBC_2.33)(64bit)"
+        needs=/sbin/ldconfig
+        [ "$arch" = x86_64 ] ||
+          needs+=$'\nld-linux-aarch64.so.1()(64bit)\nld-linux-aarch64.so.1(GLIBC_2.17)(64bit)'
+        needs+=$'\nlibc.so.6()(64bit)\nlibc.so.6(GLIBC_2.33)(64bit)'
         provides="drive-report-libs = $version-1
 drive-report-libs($isa) = $version-1
 libdrive-report.so.1()(64bit)
