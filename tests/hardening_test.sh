@@ -231,7 +231,7 @@ for bits in 32 64; do
     verdict "win$bits $kind: relocations to move it by" "$relocations"
     anywhere=no
     [ "$aslr" = yes ] && [ "$relocations" = yes ] && anywhere=yes
-    row "win$bits ${zip#drive-report-$version-}'s $file" "$anywhere" n/a "$aslr" \
+    row "${zip#drive-report-$version-}'s $file" "$anywhere" n/a "$aslr" \
       "no (mingw-w64's needs ADVAPI32.dll)" no n/a n/a "its runtime linked in"
   done
 done
