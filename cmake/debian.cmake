@@ -20,14 +20,6 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION
     "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
 unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
-set(library_description
-    "libdrive-report gives a program the drives that a user of the machine sees:\n"
-    "for each drive its letter, its Windows drive type, its mount point, its\n"
-    "source and its filesystem type, from the mount table and sysfs, without\n"
-    "touching any mounted filesystem. It also answers for one letter, as\n"
-    "GetDriveTypeA does.\n")
-list(JOIN library_description "" library_description)
-
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME drive-report)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION utils)
 
@@ -35,7 +27,7 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libdrive-report1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
     "library of the drives a user sees, with letters, types and mount points\n"
-    "${library_description}This package holds the shared library.")
+    "${DRIVE_REPORT_LIBRARY_DESCRIPTION}This package holds the shared library.")
 list(JOIN CPACK_DEBIAN_LIBRARY_DESCRIPTION "" CPACK_DEBIAN_LIBRARY_DESCRIPTION)
 # dpkg runs ldconfig once for every package that activates its trigger, which is what lintian
 # asks of a shared library's package. CPack would also write a postinst and a postrm that call
@@ -55,7 +47,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libdrive-report-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "development files of libdrive-report, the drives a user sees\n"
-    "${library_description}This package holds the header, the static library, the pkg-config\n"
-    "file, the CMake package and the manual page.")
+    "${DRIVE_REPORT_LIBRARY_DESCRIPTION}This package holds the header, the static library, the\n"
+    "pkg-config file, the CMake package and the manual page.")
 list(JOIN CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "" CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)

@@ -1,10 +1,12 @@
 # Install rules, and the packages CPack makes from them: a zip for each Windows build, three
 # Debian packages for the native one (the program, the shared library, and what programs that
-# use the library build with), a tarball for each static Linux build, and an RPM of the static
-# x86_64 and aarch64 builds. Each file is installed as part of one component, which is the
-# Debian package it goes into: program (drive-report), library (libdrive-report1) or
-# development (libdrive-report-dev, with the library's install rules in cmake/library.cmake);
-# the zips hold the program's component, the tarballs and the RPMs every component.
+# use the library build with), a tarball for each static Linux build, and three RPMs of the
+# static x86_64 and aarch64 builds, split as the Debian packages are. Each file is installed as
+# part of one component, which is the Debian package and the RPM it goes into: program
+# (drive-report), library (libdrive-report1, drive-report-libs) or development
+# (libdrive-report-dev, drive-report-devel; with the library's install rules in
+# cmake/library.cmake); the Windows zips hold the program's component, and their developer
+# zips the library's and the development files; the tarballs every component.
 include(GNUInstallDirs)
 install(TARGETS drive-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 
@@ -20,6 +22,14 @@ set(CPACK_PACKAGE_DESCRIPTION
     "the same storage, from the mount table and sysfs, without touching any\n"
     "mounted filesystem.")
 list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
+# What the library's packages say of it, before each says what it holds.
+set(DRIVE_REPORT_LIBRARY_DESCRIPTION
+    "libdrive-report gives a program the drives that a user of the machine sees:\n"
+    "for each drive its letter, its Windows drive type, its mount point, its\n"
+    "source and its filesystem type, from the mount table and sysfs, without\n"
+    "touching any mounted filesystem. It also answers for one letter, as\n"
+    "GetDriveTypeA does.\n")
+list(JOIN DRIVE_REPORT_LIBRARY_DESCRIPTION "" DRIVE_REPORT_LIBRARY_DESCRIPTION)
 set(CPACK_STRIP_FILES ON)
 # Packages whose bytes follow from what they hold, on any filesystem.
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalize_packages.cmake)
@@ -28,38 +38,40 @@ set(DRIVE_REPORT_LINUX_ARCH "" CACHE STRING
     "The architecture a static Linux build is for (x86_64, aarch64, armhf); empty for others")
 
 if(WIN32)
-  # The README and the licence as Windows text files, with CR LF line ends.
-  foreach(text README.md:README.txt LICENSE:LICENSE.txt)
-    string(REPLACE ":" ";" names ${text})
-    list(GET names 0 from)
-    list(GET names 1 to)
+  # windows_text(FROM TO COMPONENT): the repository's text file FROM as a Windows text file TO,
+  # with CR LF line ends, at the top of the component's zip.
+  function(windows_text from to component)
     file(READ ${PROJECT_SOURCE_DIR}/${from} content)
     string(REPLACE "\r\n" "\n" content "${content}")
     string(REPLACE "\n" "\r\n" content "${content}")
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${to} "${content}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${component}/${to} "${content}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${from})
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${to} DESTINATION . COMPONENT program)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${component}/${to} DESTINATION .
+            COMPONENT ${component})
+  endfunction()
+  # The README and the licence in each zip: the program's, with the exe; the developer's, with
+  # the DLL (component library), its import library and the header (development).
+  foreach(component program development)
+    windows_text(README.md README.txt ${component})
+    windows_text(LICENSE LICENSE.txt ${component})
   endforeach()
-  # The zips hold the program alone: the library's Windows build is not packaged.
-  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};program;/")
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_COMPONENTS_ALL program library development)
+  set(CPACK_COMPONENT_LIBRARY_GROUP dev)
+  set(CPACK_COMPONENT_DEVELOPMENT_GROUP dev)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-    set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-win32)
+    set(zip_name drive-report-${PROJECT_VERSION}-win32)
   else()
-    set(CPACK_PACKAGE_FILE_NAME drive-report-${PROJECT_VERSION}-win64)
+    set(zip_name drive-report-${PROJECT_VERSION}-win64)
   endif()
+  set(CPACK_PACKAGE_FILE_NAME ${zip_name})
+  set(CPACK_ARCHIVE_PROGRAM_FILE_NAME ${zip_name})
+  set(CPACK_ARCHIVE_DEV_FILE_NAME ${zip_name}-dev)
   set(CPACK_GENERATOR ZIP)
 else()
   option(DRIVE_REPORT_DEBIAN "Lay the install out as a Debian package does" OFF)
   option(DRIVE_REPORT_RPM "Lay the install out as an RPM package does" OFF)
-  # The installed static archive holds machine code alone: its objects' LTO bytecode (which
-  # the build's own links use) names the paths of the checkout it was built in, so packages
-  # that kept it would differ from one folder to another, and it would serve only this
-  # compiler's version.
-  install(CODE "
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" -D --remove-section=.gnu.lto_*
-                            --remove-section=.gnu.debuglto_*
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:drive_report_static>\"
-                    COMMAND_ERROR_IS_FATAL ANY)" COMPONENT development)
   if(DRIVE_REPORT_DEBIAN OR DRIVE_REPORT_RPM)
     # Debian and RPM systems compress manual pages (and Debian changelogs), without a time
     # stamp in the gzip header; a package that is its own upstream calls its changelog

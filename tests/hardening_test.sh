@@ -3,15 +3,16 @@
 # prints a table of what each has. From the shipped file itself: a position-independent
 # program (a static PIE for the static ones, which load no interpreter and no library), with
 # its relocations read-only after start (RELRO) and done at once (immediate binding), and a
-# stack that is not executable; for the Windows exes, ASLR (dynamic base with relocations,
-# high-entropy addresses for the 64-bit one) and DEP (NX compatible). From the build each
-# package was made of (the shipped programs are stripped): main's own machine code checks a
-# stack canary, calls the fortified printf, and starts with the processor's branch-target mark
-# where it has one; every source was compiled with stack clash protection; and for the .deb's
-# program, Debian's hardening-check says yes to each of its checks that apply. The shared
-# library of libdrive-report1 and of each tarball likewise: no relocations of its code,
-# RELRO with immediate binding, no executable stack, canaries, fortified calls, branch marks
-# and stack clash protection (and hardening-check's yes for the .deb's).
+# stack that is not executable; for the Windows exes and the developer zips' DLLs, ASLR
+# (dynamic base with relocations, high-entropy addresses for the 64-bit ones) and DEP (NX
+# compatible). From the build each package was made of (the shipped programs are stripped):
+# main's own machine code checks a stack canary, calls the fortified printf, and starts with the
+# processor's branch-target mark where it has one; every source was compiled with stack clash
+# protection; and for the .deb's program, Debian's hardening-check says yes to each of its
+# checks that apply. The shared library of libdrive-report1, of each tarball and of each
+# drive-report-libs RPM likewise: no relocations of its code, RELRO with immediate binding, no
+# executable stack, canaries, fortified calls, branch marks and stack clash protection (and
+# hardening-check's yes for the .deb's).
 # Usage: hardening_test.sh PACKAGE-FOLDER BUILD-FOLDER   (BUILD-FOLDER holds scripts/package's
 # builds: build/deb, build/linux-x86_64, ...)
 set -u
@@ -202,30 +203,37 @@ for entry in "x86_64|linux-x86_64|objdump|g++|endbr64" \
   bsdtar -xf "$packages/$rpm" -C "$work/rpm-$arch" ./usr/bin/drive-report
   check_elf "$rpm's /usr/bin/drive-report" "$work/rpm-$arch/usr/bin/drive-report" \
     "$builds/rpm-$arch" "$objdump" "$mark" static "$position"
+  rpm=drive-report-libs-$version-1.$arch.rpm
+  bsdtar -xf "$packages/$rpm" -C "$work/rpm-$arch" ./usr/lib64/libdrive-report.so.1.0.0
+  check_shared "$rpm's /usr/lib64/libdrive-report.so.1.0.0" \
+    "$work/rpm-$arch/usr/lib64/libdrive-report.so.1.0.0" "$builds/rpm-$arch" "$objdump" "$mark"
 done
 
-# The Windows exes: the loader's flags in the optional header, and the relocations that a
-# dynamic base needs to be moved.
+# The Windows exes and the developer zips' DLLs: the loader's flags in the optional header, and
+# the relocations that a dynamic base needs to be moved.
 for bits in 32 64; do
   top=drive-report-$version-win$bits
-  mkdir -p "$work/win$bits"
-  unzip -q -d "$work/win$bits" "$packages/$top.zip"
   objdump=$([ "$bits" = 32 ] && echo i686 || echo x86_64)-w64-mingw32-objdump
-  headers=$("$objdump" -p "$work/win$bits/$top/bin/drive-report.exe" 2>&1)
-  wanted="DYNAMIC_BASE NX_COMPAT"
-  [ "$bits" = 64 ] && wanted="HIGH_ENTROPY_VA $wanted"
-  aslr=$(yes_if "win$bits exe: $wanted" "$wanted" \
-    "$(sed -n '/^DllCharacteristics/,/^[A-Z]/s/^\t*\(HIGH_ENTROPY_VA\|DYNAMIC_BASE\|NX_COMPAT\)$/\1/p' \
-      <<<"$headers" | tr '\n' ' ' | sed 's/ $//')")
-  verdict "win$bits exe: ASLR and DEP" "$aslr"
-  relocations=no
-  grep -q '^Entry 5 0*[1-9a-f][0-9a-f]* [0-9a-f]* Base Relocation Directory' <<<"$headers" &&
-    relocations=yes
-  verdict "win$bits exe: relocations to move it by" "$relocations"
-  anywhere=no
-  [ "$aslr" = yes ] && [ "$relocations" = yes ] && anywhere=yes
-  row "win$bits zip's bin/drive-report.exe" "$anywhere" n/a "$aslr" \
-    "no (mingw-w64's needs ADVAPI32.dll)" no n/a n/a "its runtime linked in"
+  for entry in "exe|$top.zip|bin/drive-report.exe" "DLL|$top-dev.zip|bin/libdrive-report.dll"; do
+    IFS='|' read -r kind zip file <<<"$entry"
+    mkdir -p "$work/$zip"
+    unzip -q -o -d "$work/$zip" "$packages/$zip"
+    headers=$("$objdump" -p "$work/$zip/$top/$file" 2>&1)
+    wanted="DYNAMIC_BASE NX_COMPAT"
+    [ "$bits" = 64 ] && wanted="HIGH_ENTROPY_VA $wanted"
+    aslr=$(yes_if "win$bits $kind: $wanted" "$wanted" \
+      "$(sed -n '/^DllCharacteristics/,/^[A-Z]/s/^\t*\(HIGH_ENTROPY_VA\|DYNAMIC_BASE\|NX_COMPAT\)$/\1/p' \
+        <<<"$headers" | tr '\n' ' ' | sed 's/ $//')")
+    verdict "win$bits $kind: ASLR and DEP" "$aslr"
+    relocations=no
+    grep -q '^Entry 5 0*[1-9a-f][0-9a-f]* [0-9a-f]* Base Relocation Directory' <<<"$headers" &&
+      relocations=yes
+    verdict "win$bits $kind: relocations to move it by" "$relocations"
+    anywhere=no
+    [ "$aslr" = yes ] && [ "$relocations" = yes ] && anywhere=yes
+    row "${zip#drive-report-$version-}'s $file" "$anywhere" n/a "$aslr" \
+      "no (mingw-w64's needs ADVAPI32.dll)" no n/a n/a "its runtime linked in"
+  done
 done
 
 printf '%s\n' "${table[@]}"

@@ -19,16 +19,20 @@ source "$here/script_helpers.sh"
 native_build=$(realpath "${NATIVE_BUILD:-$repo/build/host}")
 
 # Every package is there, or nothing else is worth checking.
+rpm_names="drive-report drive-report-libs drive-report-devel"
 for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
+  "drive-report-$version-win32-dev.zip" "drive-report-$version-win64-dev.zip" \
   "drive-report_${version}_amd64.deb" "libdrive-report1_${version}_amd64.deb" \
   "libdrive-report-dev_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
   "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz" \
-  "drive-report-$version-1.x86_64.rpm" "drive-report-$version-1.aarch64.rpm"; do
+  $(for arch in x86_64 aarch64; do for name in $rpm_names; do
+    echo "$name-$version-1.$arch.rpm"; done; done); do
   if [ -f "$packages/$file" ]; then pass "$file is there"; else fail "$file is there"; fi
 done
 [ "$failures" -eq 0 ] || finish package
 for tool in unzip wrestool dpkg-deb i686-w64-mingw32-objdump groff readelf qemu-aarch64-static \
-  qemu-arm-static rpm rpmlint cc pkg-config cmake dpkg-gensymbols dpkg-shlibdeps; do
+  qemu-arm-static rpm rpmlint rpm2cpio cpio cc pkg-config cmake dpkg-gensymbols dpkg-shlibdeps \
+  i686-w64-mingw32-gcc x86_64-w64-mingw32-gcc x86_64-w64-mingw32-objdump; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps installs it)"
 done
 
@@ -70,6 +74,41 @@ for bits in 32 64; do
 done
 check_runs "win32 exe from the zip: PE32 console program importing only KERNEL32 and msvcrt" \
   bash "$here/pe_imports_test.sh" "$work/win32/drive-report-$version-win32/bin/drive-report.exe"
+
+# The developer zips: the DLL, its import library and the header, with the README and the
+# licence, in the folder the program's zip unpacks to; the DLL exports the interface alone and
+# imports only what the exe does; the C example builds on them with MinGW (and runs under Wine
+# with the root's checks below).
+for bits in 32 64; do
+  zip=$packages/drive-report-$version-win$bits-dev.zip
+  top=drive-report-$version-win$bits
+  toolchain=$([ "$bits" = 32 ] && echo i686 || echo x86_64)-w64-mingw32
+  check "win$bits developer zip: its files" "$top/LICENSE.txt
+$top/README.txt
+$top/bin/
+$top/bin/libdrive-report.dll
+$top/include/
+$top/include/drive_report.h
+$top/lib/
+$top/lib/libdrive-report.dll.a" "$(unzip -Z1 "$zip" 2>&1 | sort)"
+  unzip -q -d "$work/win$bits-dev" "$zip"
+  dev=$work/win$bits-dev/$top
+  check "win$bits developer zip: README.txt and LICENSE.txt are the program zip's" \
+    "$(cat "$work/win$bits/$top/README.txt" "$work/win$bits/$top/LICENSE.txt")" \
+    "$(cat "$dev/README.txt" "$dev/LICENSE.txt")"
+  check "win$bits developer zip: the header is include/drive_report.h" \
+    "$(cat "$repo/include/drive_report.h")" "$(cat "$dev/include/drive_report.h")"
+  check_runs "win$bits developer zip: the DLL exports the interface alone" \
+    bash "$here/library/symbols_test.sh" "$repo/include/drive_report.h" "$toolchain-nm" \
+    "$toolchain-objdump" "$toolchain-readelf" "$dev/bin/libdrive-report.dll"
+  check "win$bits developer zip: the DLL imports only KERNEL32 and msvcrt" \
+    "KERNEL32.dll msvcrt.dll" \
+    "$("$toolchain-objdump" -p "$dev/bin/libdrive-report.dll" | awk '/DLL Name:/ { print $3 }' |
+      sort | tr '\n' ' ' | sed 's/ $//')"
+  check_runs "win$bits developer zip: the C example builds on its header and import library" \
+    "$toolchain-gcc" -std=c99 -Wall -Wextra -Werror -I"$dev/include" \
+    -o "$work/list_drives$bits.exe" "$repo/examples/list_drives.c" "$dev/lib/libdrive-report.dll.a"
+done
 
 if [ -x "$native_build/drive-report" ]; then
   cmake --install "$native_build" --prefix "$work/prefix" >/dev/null
@@ -287,15 +326,57 @@ check "linux-x86_64 tarball: pkg-config's flags where the tarball is unpacked" \
   "-I$work/moved/lib/pkgconfig/../../include -L$work/moved/lib/pkgconfig/../../lib -ldrive-report" \
   "$(PKG_CONFIG_LIBDIR=$work/moved/lib/pkgconfig pkg-config --cflags --libs drive-report | sed 's/ *$//')"
 
-# The RPMs: their fields and files, and rpmlint's silence with the settings of the RPM
-# distributions (packaging/rpmlint.toml, which says why each kept finding is kept).
+# The RPMs, split as Fedora and openSUSE split a program with a library: each one's fields,
+# files, documentation, licence, needs and what it provides, and rpmlint's silence on all three
+# with the settings of the RPM distributions (packaging/rpmlint.toml, which says why each kept
+# finding is kept).
+rpm_field() { rpm -qp --queryformat "$1" "$2" 2>&1; }
 for arch in x86_64 aarch64; do
-  rpm=$packages/drive-report-$version-1.$arch.rpm
-  check "$arch rpm: name, version, release, architecture and licence" \
-    "drive-report $version 1 $arch MIT" \
-    "$(rpm -qp --queryformat '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm" 2>&1)"
-  check "$arch rpm: its files" "/usr/bin/drive-report
-/usr/include/drive_report.h
+  isa=$([ "$arch" = x86_64 ] && echo x86-64 || echo aarch-64)
+  for name in $rpm_names; do
+    rpm=$packages/$name-$version-1.$arch.rpm
+    check "$name $arch rpm: name, version, release, architecture and licence" \
+      "$name $version 1 $arch MIT" "$(rpm_field '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE}' "$rpm")"
+    case $name in
+      drive-report)
+        files="/usr/bin/drive-report
+/usr/share/doc/drive-report
+/usr/share/doc/drive-report/README.md
+/usr/share/licenses/drive-report
+/usr/share/licenses/drive-report/LICENSE
+/usr/share/man/man1/drive-report.1.gz"
+        docs="/usr/share/doc/drive-report/README.md
+/usr/share/man/man1/drive-report.1.gz"
+        licence=/usr/share/licenses/drive-report/LICENSE
+        # The static program needs nothing, not even the library.
+        needs=""
+        provides="drive-report = $version-1
+drive-report($isa) = $version-1"
+        scripts=""
+        ;;
+      drive-report-libs)
+        files="/usr/lib64/libdrive-report.so.1
+/usr/lib64/libdrive-report.so.1.0.0
+/usr/share/licenses/drive-report-libs
+/usr/share/licenses/drive-report-libs/LICENSE"
+        docs=""
+        licence=/usr/share/licenses/drive-report-libs/LICENSE
+        # The C library, by the versions its symbols need (on aarch64 the dynamic loader too,
+        # which holds the stack protector's guard there), and ldconfig for the scriptlets; the
+        # newest C library version is the one the Debian package depends on too.
+        needs=/sbin/ldconfig
+        [ "$arch" = x86_64 ] ||
+          needs+=$'\nld-linux-aarch64.so.1()(64bit)\nld-linux-aarch64.so.1(GLIBC_2.17)(64bit)'
+        needs+=$'\nlibc.so.6()(64bit)\nlibc.so.6(GLIBC_2.33)(64bit)'
+        provides="drive-report-libs = $version-1
+drive-report-libs($isa) = $version-1
+libdrive-report.so.1()(64bit)
+libdrive-report.so.1(DRIVE_REPORT_1)(64bit)"
+        scripts="postinstall program: /sbin/ldconfig
+postuninstall program: /sbin/ldconfig"
+        ;;
+      drive-report-devel)
+        files="/usr/include/drive_report.h
 /usr/lib64/cmake/DriveReport
 /usr/lib64/cmake/DriveReport/DriveReportConfig.cmake
 /usr/lib64/cmake/DriveReport/DriveReportConfigVersion.cmake
@@ -303,32 +384,47 @@ for arch in x86_64 aarch64; do
 /usr/lib64/cmake/DriveReport/DriveReportTargets.cmake
 /usr/lib64/libdrive-report.a
 /usr/lib64/libdrive-report.so
-/usr/lib64/libdrive-report.so.1
-/usr/lib64/libdrive-report.so.1.0.0
 /usr/lib64/pkgconfig/drive-report.pc
-/usr/share/doc/drive-report
-/usr/share/doc/drive-report/README.md
-/usr/share/licenses/drive-report
-/usr/share/licenses/drive-report/LICENSE
-/usr/share/man/man1/drive-report.1.gz
-/usr/share/man/man3/drive_report.3.gz" "$(rpm -qpl "$rpm" 2>&1)"
-  check "$arch rpm: the README and manual pages are its documentation" \
-    "/usr/share/doc/drive-report/README.md
-/usr/share/man/man1/drive-report.1.gz
-/usr/share/man/man3/drive_report.3.gz" "$(rpm -qpd "$rpm" 2>&1)"
-  check "$arch rpm: the licence is its licence" "/usr/share/licenses/drive-report/LICENSE" \
-    "$(rpm -qpL "$rpm" 2>&1)"
-  check "$arch rpm: needs nothing" "" "$(rpm -qpR "$rpm" 2>&1 | grep -v '^rpmlib(')"
-  check "$arch rpm: provides the shared library, its version and its pkg-config file" \
-    "libdrive-report.so.1()(64bit)
-libdrive-report.so.1(DRIVE_REPORT_1)(64bit)
-pkgconfig(drive-report) = 1.0.0" \
-    "$(rpm -qp --provides "$rpm" 2>&1 | grep -v '^drive-report')"
-  check "$arch rpm: the shared library is executable, as RPM systems install one" "-rwxr-xr-x" \
-    "$(rpm -qplv "$rpm" 2>&1 | awk '$NF == "/usr/lib64/libdrive-report.so.1.0.0" { print $1 }')"
-  check "$arch rpm: rpmlint's errors and warnings" "" \
-    "$(rpmlint -c "$repo/packaging/rpmlint.toml" "$rpm" 2>&1 | grep -E ': (E|W): ')"
+/usr/share/man/man3/drive_report.3.gz"
+        docs=/usr/share/man/man3/drive_report.3.gz
+        licence=""
+        needs="/usr/bin/pkg-config
+drive-report-libs = $version"
+        provides="drive-report-devel = $version-1
+drive-report-devel($isa) = $version-1
+pkgconfig(drive-report) = 1.0.0"
+        scripts=""
+        ;;
+    esac
+    check "$name $arch rpm: its files" "$files" "$(rpm -qpl "$rpm" 2>&1)"
+    check "$name $arch rpm: its documentation" "$docs" \
+      "$(rpm -qpd "$rpm" 2>&1 | grep -v '^(contains no files)$')"
+    check "$name $arch rpm: its licence" "$licence" \
+      "$(rpm -qpL "$rpm" 2>&1 | grep -v '^(contains no files)$')"
+    # The C library's versions but the newest are left out, as in the Debian packages' check.
+    check "$name $arch rpm: what it needs" "$needs" \
+      "$(rpm -qpR "$rpm" 2>&1 | grep -v '^rpmlib(' | grep -Ev '^libc\.so\.6\(GLIBC_2\.([0-9]|[12][0-9]|3[0-2])(\.[0-9]+)*\)' |
+        sort -u)"
+    check "$name $arch rpm: what it provides" "$provides" "$(rpm -qp --provides "$rpm" 2>&1)"
+    check "$name $arch rpm: its scriptlets" "$scripts" "$(rpm -qp --scripts "$rpm" 2>&1)"
+  done
+  check "drive-report-libs $arch rpm: the shared library is executable, as RPM systems install one" \
+    "-rwxr-xr-x" "$(rpm -qplv "$packages/drive-report-libs-$version-1.$arch.rpm" 2>&1 |
+      awk '$NF == "/usr/lib64/libdrive-report.so.1.0.0" { print $1 }')"
+  rpms=()
+  for name in $rpm_names; do rpms+=("$packages/$name-$version-1.$arch.rpm"); done
+  check "$arch rpms: rpmlint's errors and warnings" "" \
+    "$(rpmlint -c "$repo/packaging/rpmlint.toml" "${rpms[@]}" 2>&1 | grep -E ': (E|W): ')"
 done
+# The x86_64 RPMs unpacked together as they are installed: a C program builds on them as on
+# the Debian packages.
+rpm_tree=$work/rpm-files
+mkdir -p "$rpm_tree"
+for name in $rpm_names; do
+  (cd "$rpm_tree" && rpm2cpio "$packages/$name-$version-1.x86_64.rpm" | cpio -idm --quiet)
+done
+check_library_users "x86_64 rpms" "$rpm_tree/usr/lib64/pkgconfig" "$rpm_tree" "$rpm_tree/usr/lib64" \
+  "$rpm_tree/usr/lib64/cmake/DriveReport"
 
 if [ "$(id -u)" -ne 0 ]; then
   summary package
@@ -368,24 +464,36 @@ GetDriveType('C:'): DRIVE_FIXED
 exit=0
 /usr/share/man/man3/drive_report.3.gz" "$installed"
 
-# The RPMs installed with rpm into a scratch root, run there (under qemu for ARM), and removed.
+# The RPMs installed with rpm into a scratch root, run there (under qemu for ARM), and removed:
+# the library's package cannot go while the development package needs it.
 for entry in "x86_64|" "aarch64|qemu-aarch64-static"; do
   IFS='|' read -r arch emulator <<<"$entry"
-  rpm=$packages/drive-report-$version-1.$arch.rpm
   root=$work/rpm-$arch
   mkdir -p "$root"
-  # The database where RPM systems keep it (Debian's rpm keeps its own in root's home).
+  rpms=()
+  for name in $rpm_names; do rpms+=("$packages/$name-$version-1.$arch.rpm"); done
+  # The database where RPM systems keep it (Debian's rpm keeps its own in root's home). The
+  # scratch root has no C library, pkg-config or ldconfig to satisfy the packages' needs, and
+  # no scriptlet can run there.
   in_rpm_root=(rpm --root "$root" --dbpath /var/lib/rpm)
-  check_runs "$arch rpm: a database in the scratch root" "${in_rpm_root[@]}" --initdb
-  check_runs "$arch rpm: installed with rpm -i" "${in_rpm_root[@]}" -i --nodeps --ignorearch "$rpm"
-  check "$arch rpm: rpm lists it installed" "drive-report-$version-1.$arch" \
-    "$("${in_rpm_root[@]}" -q drive-report 2>/dev/null)"
+  check_runs "$arch rpms: a database in the scratch root" "${in_rpm_root[@]}" --initdb
+  check_runs "$arch rpms: installed with rpm -i" "${in_rpm_root[@]}" -i --nodeps --noscripts \
+    --ignorearch "${rpms[@]}"
+  check "$arch rpms: rpm lists them installed" \
+    "$(for name in $rpm_names; do echo "$name-$version-1.$arch"; done)" \
+    "$(for name in $rpm_names; do "${in_rpm_root[@]}" -q "$name" 2>&1; done)"
   check "$arch rpm: the installed program's report is the native program's" "$native_report" \
     "$(${emulator:+$emulator} "$root/usr/bin/drive-report" 2>&1)"
   check "$arch rpm: the installed manual page" "$(cat "$repo/man/drive-report.1")" \
     "$(gzip -dc "$root/usr/share/man/man1/drive-report.1.gz" 2>&1)"
-  check_runs "$arch rpm: removed with rpm -e" "${in_rpm_root[@]}" -e drive-report
-  check "$arch rpm: nothing left but rpm's own database" "" \
+  if "${in_rpm_root[@]}" -e --noscripts drive-report-libs >/dev/null 2>&1; then
+    fail "$arch rpms: drive-report-libs cannot be removed while drive-report-devel needs it"
+  else
+    pass "$arch rpms: drive-report-libs cannot be removed while drive-report-devel needs it"
+  fi
+  # shellcheck disable=SC2086 # the names are words
+  check_runs "$arch rpms: removed with rpm -e" "${in_rpm_root[@]}" -e --noscripts $rpm_names
+  check "$arch rpms: nothing left but rpm's own database" "" \
     "$(cd "$root" && find . -path ./var/lib/rpm -prune -o -type f -print)"
 done
 
@@ -411,5 +519,11 @@ for bits in 32 64; do
   check_runs "win$bits exe from the zip passes the Wine end-to-end test" \
     bash "$here/wine_report_test.sh" "$exe" "${mode[@]}"
 done
+
+# The 64-bit developer zip's DLL under Wine, the C example built on it beside the zip's exe.
+check_runs "win64 developer zip: the C example on its DLL passes the Wine end-to-end test" \
+  bash "$here/wine_report_test.sh" "$work/win64/drive-report-$version-win64/bin/drive-report.exe" \
+  --library "$work/list_drives64.exe" \
+  "$work/win64-dev/drive-report-$version-win64/bin/libdrive-report.dll"
 
 finish package
