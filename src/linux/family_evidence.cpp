@@ -195,7 +195,9 @@ bool SameDisk(Disk a, Disk b) {
       continue;
     }
     // The filesystem of one of the family's markers, mounted at another of its folders.
-    if (i != at && evidence.marker_majors[i] == volume.major &&
+    const bool own_folder =
+        at != kNoMarker && kFamilyMarkers[i].mount_point == kFamilyMarkers[at].mount_point;
+    if (!own_folder && evidence.marker_majors[i] == volume.major &&
         evidence.marker_minors[i] == volume.minor) {
       return true;
     }
@@ -217,13 +219,21 @@ void ClearFamilyEvidence(FamilyEvidence *evidence) {
 
 void NoteFamilyMarker(int marker, std::string_view fs_type, unsigned major, unsigned minor,
                       FamilyEvidence *evidence) {
-  if (marker == kNoMarker || Seen(*evidence, marker) ||
-      !OfMarkersType(kFamilyMarkers[marker], fs_type)) {
+  if (marker == kNoMarker) {
     return;
   }
-  evidence->markers_seen |= std::uint64_t{1} << marker;
-  evidence->marker_majors[marker] = major;
-  evidence->marker_minors[marker] = minor;
+  // The folder may mark several families (two appliances' boot partitions at /mnt/boot): the
+  // mount counts for each whose types it has.
+  const std::string_view folder = kFamilyMarkers[marker].mount_point;
+  for (int i = marker; i < kMarkerCount; ++i) {
+    if (kFamilyMarkers[i].mount_point != folder || Seen(*evidence, i) ||
+        !OfMarkersType(kFamilyMarkers[i], fs_type)) {
+      continue;
+    }
+    evidence->markers_seen |= std::uint64_t{1} << i;
+    evidence->marker_majors[i] = major;
+    evidence->marker_minors[i] = minor;
+  }
 }
 
 void NoteFamilyRoot(const MountEntry &root, FamilyEvidence *evidence) {
