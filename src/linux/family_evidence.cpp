@@ -210,11 +210,34 @@ bool SameDisk(Disk a, Disk b) {
   return SameDisk(disk, weighing.root_disk) || markers_on_disk >= 2;
 }
 
+// An overlay root whose lowest layer lies on a read-only mount is a system image, as a read-only
+// root is: overlayroot mounts the system partition read-only below a writable layer. That
+// mount's device is then the root's, whose disk the system's own partitions share.
+[[gnu::cold]] void NoteOverlayRootImage(VolumeScan *scan) {
+  FamilyEvidence &evidence = scan->family_evidence;
+  const int at = evidence.root_image_layer;
+  if (at < 0 || at >= scan->root_layers.count || scan->root_layers.layers[at].holder_depth == 0) {
+    return;
+  }
+  const RootLayer &layer = scan->root_layers.layers[at];
+  for (int i = 0; i < scan->other_count; ++i) {
+    const Volume &volume = scan->others[i].volume;
+    if (volume.read_only && volume.major == layer.holder_major &&
+        volume.minor == layer.holder_minor) {
+      evidence.root_read_only = true;
+      evidence.root_major = volume.major;
+      evidence.root_minor = volume.minor;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void ClearFamilyEvidence(FamilyEvidence *evidence) {
   evidence->markers_seen = 0;
   evidence->root_seen = evidence->root_read_only = false;
+  evidence->root_image_layer = -1;
 }
 
 void NoteFamilyMarker(int marker, std::string_view fs_type, unsigned major, unsigned minor,
@@ -251,6 +274,11 @@ void NoteFamilyRoot(const MountEntry &root, FamilyEvidence *evidence) {
   evidence->root_minor = root.minor;
 }
 
+void NoteFamilyRootLayers(int layers_before, int layers_after, FamilyEvidence *evidence) {
+  // The lower folders are kept last, the lowest of them at the end.
+  evidence->root_image_layer = layers_after > layers_before ? layers_after - 1 : -1;
+}
+
 Family FamilyBeyondDoubtSoFar(const FamilyEvidence &evidence) {
   if (!evidence.root_read_only) {
     return Family::kEveryMachine;
@@ -276,6 +304,7 @@ Family FamilyBeyondDoubtSoFar(const FamilyEvidence &evidence) {
   if (scan->family != Family::kEveryMachine || scan->family_evidence.markers_seen == 0) {
     return;  // told beyond doubt while the table was read, or no marker at all
   }
+  NoteOverlayRootImage(scan);
   weighing.evidence = &scan->family_evidence;
   weighing.sys_root = CurrentSystem().sys_root;
   Family told = Family::kEveryMachine;

@@ -371,4 +371,38 @@ TEST(FamilyProbe, ADiskAtASharedFolderIsNotAnotherMarkersFilesystem) {
   EXPECT_EQ(Listed(machine.LetteredPoints(table)), Listed({"/", "/mnt/data"}));
 }
 
+// An overlay root is a system image when its lowest layer lies on a read-only mount, listed
+// before the root or after it: Firewalla's partitions beside it take no letter. On a writable
+// lowest layer, or with the read-only mount holding only the upper layer, the same partitions
+// are drives.
+TEST(FamilyProbe, AnOverlayRootIsAnImageOnlyOnAReadOnlyLowestLayer) {
+  LaidOutMachine machine({"mmcblk0 179:0 mmc", "mmcblk0p1 179:1 partition-of=mmcblk0",
+                          "mmcblk0p2 179:2 partition-of=mmcblk0",
+                          "mmcblk0p3 179:3 partition-of=mmcblk0",
+                          "mmcblk0p4 179:4 partition-of=mmcblk0"});
+  const auto lower = [](const char *mode) {
+    return std::string("23 25 179:1 / /media/root-ro ") + mode +
+           " shared:13 - ext4 /dev/mmcblk0p1 " + mode + "\n";
+  };
+  const std::string upper = "24 25 179:4 / /media/root-rw rw shared:14 - ext4 /dev/mmcblk0p4 rw\n";
+  const std::string root =
+      "25 1 0:24 / / rw shared:1 - overlay overlayroot "
+      "rw,lowerdir=/media/root-ro,upperdir=/media/root-rw/overlay,"
+      "workdir=/media/root-rw/work\n";
+  const std::string upside_down =
+      "25 1 0:24 / / rw shared:1 - overlay overlayroot "
+      "rw,lowerdir=/media/root-rw/lower,upperdir=/media/root-ro/up,"
+      "workdir=/media/root-ro/work\n";
+  const std::string appliance =
+      "32 25 179:2 / /data rw shared:15 - ext4 /dev/mmcblk0p2 rw\n"
+      "33 25 179:3 / /log rw shared:16 - ext4 /dev/mmcblk0p3 rw\n"
+      "35 25 0:46 / /bspool rw shared:18 - tmpfs tmpfs rw\n";
+  const std::set<std::string> drives = {"/", "/bspool", "/data", "/log"};
+  EXPECT_EQ(Listed(machine.LetteredPoints(lower("ro") + upper + root + appliance)), Listed({"/"}));
+  EXPECT_EQ(Listed(machine.LetteredPoints(upper + root + lower("ro") + appliance)), Listed({"/"}));
+  EXPECT_EQ(Listed(machine.LetteredPoints(lower("rw") + upper + root + appliance)), Listed(drives));
+  EXPECT_EQ(Listed(machine.LetteredPoints(lower("ro") + upper + upside_down + appliance)),
+            Listed(drives));
+}
+
 }  // namespace
