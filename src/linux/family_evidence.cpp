@@ -195,7 +195,9 @@ bool SameDisk(Disk a, Disk b) {
       continue;
     }
     // The filesystem of one of the family's markers, mounted at another of its folders.
-    if (i != at && evidence.marker_majors[i] == volume.major &&
+    const bool own_folder =
+        at != kNoMarker && kFamilyMarkers[i].mount_point == kFamilyMarkers[at].mount_point;
+    if (!own_folder && evidence.marker_majors[i] == volume.major &&
         evidence.marker_minors[i] == volume.minor) {
       return true;
     }
@@ -208,22 +210,53 @@ bool SameDisk(Disk a, Disk b) {
   return SameDisk(disk, weighing.root_disk) || markers_on_disk >= 2;
 }
 
+// An overlay root whose lowest layer lies on a read-only mount is a system image, as a read-only
+// root is: overlayroot mounts the system partition read-only below a writable layer. That
+// mount's device is then the root's, whose disk the system's own partitions share.
+[[gnu::cold]] void NoteOverlayRootImage(VolumeScan *scan) {
+  FamilyEvidence &evidence = scan->family_evidence;
+  const int at = evidence.root_image_layer;
+  if (at < 0 || at >= scan->root_layers.count || scan->root_layers.layers[at].holder_depth == 0) {
+    return;
+  }
+  const RootLayer &layer = scan->root_layers.layers[at];
+  for (int i = 0; i < scan->other_count; ++i) {
+    const Volume &volume = scan->others[i].volume;
+    if (volume.read_only && volume.major == layer.holder_major &&
+        volume.minor == layer.holder_minor) {
+      evidence.root_read_only = true;
+      evidence.root_major = volume.major;
+      evidence.root_minor = volume.minor;
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 void ClearFamilyEvidence(FamilyEvidence *evidence) {
   evidence->markers_seen = 0;
   evidence->root_seen = evidence->root_read_only = false;
+  evidence->root_image_layer = -1;
 }
 
 void NoteFamilyMarker(int marker, std::string_view fs_type, unsigned major, unsigned minor,
                       FamilyEvidence *evidence) {
-  if (marker == kNoMarker || Seen(*evidence, marker) ||
-      !OfMarkersType(kFamilyMarkers[marker], fs_type)) {
+  if (marker == kNoMarker) {
     return;
   }
-  evidence->markers_seen |= std::uint64_t{1} << marker;
-  evidence->marker_majors[marker] = major;
-  evidence->marker_minors[marker] = minor;
+  // The folder may mark several families (two appliances' boot partitions at /mnt/boot): the
+  // mount counts for each whose types it has.
+  const std::string_view folder = kFamilyMarkers[marker].mount_point;
+  for (int i = marker; i < kMarkerCount; ++i) {
+    if (kFamilyMarkers[i].mount_point != folder || Seen(*evidence, i) ||
+        !OfMarkersType(kFamilyMarkers[i], fs_type)) {
+      continue;
+    }
+    evidence->markers_seen |= std::uint64_t{1} << i;
+    evidence->marker_majors[i] = major;
+    evidence->marker_minors[i] = minor;
+  }
 }
 
 void NoteFamilyRoot(const MountEntry &root, FamilyEvidence *evidence) {
@@ -239,6 +272,11 @@ void NoteFamilyRoot(const MountEntry &root, FamilyEvidence *evidence) {
   evidence->root_read_only = read_only;
   evidence->root_major = root.major;
   evidence->root_minor = root.minor;
+}
+
+void NoteFamilyRootLayers(int layers_before, int layers_after, FamilyEvidence *evidence) {
+  // The lower folders are kept last, the lowest of them at the end.
+  evidence->root_image_layer = layers_after > layers_before ? layers_after - 1 : -1;
 }
 
 Family FamilyBeyondDoubtSoFar(const FamilyEvidence &evidence) {
@@ -266,6 +304,7 @@ Family FamilyBeyondDoubtSoFar(const FamilyEvidence &evidence) {
   if (scan->family != Family::kEveryMachine || scan->family_evidence.markers_seen == 0) {
     return;  // told beyond doubt while the table was read, or no marker at all
   }
+  NoteOverlayRootImage(scan);
   weighing.evidence = &scan->family_evidence;
   weighing.sys_root = CurrentSystem().sys_root;
   Family told = Family::kEveryMachine;

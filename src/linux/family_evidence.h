@@ -30,6 +30,8 @@ struct FamilyEvidence {
   bool root_read_only = false;  // mounted read-only, or of a type only ever mounted so
   unsigned root_major = 0;
   unsigned root_minor = 0;
+  // For an overlay root, its lowest layer among the scan's root layers; -1 for none.
+  int root_image_layer = -1;
 };
 
 // Makes the evidence that of a new table.
@@ -43,6 +45,12 @@ void NoteFamilyMarker(int marker, std::string_view fs_type, unsigned major, unsi
 
 // Notes the mount at "/" (its tail parsed): its device, and whether it is read-only.
 void NoteFamilyRoot(const MountEntry &root, FamilyEvidence *evidence);
+
+// Notes which of the scan's root layers is the lowest of an overlay root (layer_count, the
+// layers kept before and after the root's line, tell whether it had any): when that layer
+// lies on a read-only mount, the table's end takes the root for a system image on that
+// mount's device (see SettleTableFamily).
+void NoteFamilyRootLayers(int layers_before, int layers_after, FamilyEvidence *evidence);
 
 // The family the evidence so far tells beyond doubt from the table alone (its markers and a
 // read-only root), so that the scan may judge the lines after it by the family's rows; else
@@ -63,7 +71,9 @@ FamilyWeight WeighFamily(Family family, const FamilyEvidence &evidence, const ch
 
 struct VolumeScan;
 
-// At the table's end: tells the scan's family from the whole table's evidence, reading sysfs
+// At the table's end: tells the scan's family from the whole table's evidence (an overlay root
+// whose lowest layer lies on a read-only mount counting as a read-only root on that mount's
+// device, as overlayroot makes a system partition the root's image), reading sysfs
 // only when a family's markers were seen, and leaves a disk at the family's folders its letter
 // unless the family is told beyond doubt or the disk is of the system's own storage: on the
 // root's disk, on the disk that holds an image of the system, on a disk that holds two of the

@@ -11,15 +11,23 @@
 
 namespace {
 
+// Two families may each have a row at one path (both appliances' boot partitions at
+// /mnt/boot): such rows are neighbours, in the order of their families, and each row's parent
+// chain holds the one before it, so every family finds its own.
 constexpr bool SortedByPath() {
   for (std::size_t i = 1; i < std::size(kLocationRules); ++i) {
-    if (!(kLocationRules[i - 1].path < kLocationRules[i].path)) {
+    const LocationRule &before = kLocationRules[i - 1];
+    const LocationRule &row = kLocationRules[i];
+    const bool shared_path = before.path == row.path && before.family != Family::kEveryMachine &&
+                             before.family < row.family;
+    if (!(before.path < row.path) && !shared_path) {
       return false;
     }
   }
   return true;
 }
-static_assert(SortedByPath(), "kLocationRules must stay sorted by path, without repeats");
+static_assert(SortedByPath(),
+              "kLocationRules must stay sorted by path, without repeats but of another family");
 
 // Whether path is folder or lies below it.
 bool InTree(std::string_view path, std::string_view folder) {

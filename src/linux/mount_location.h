@@ -35,7 +35,8 @@ Location LocationOf(std::string_view mount_point);  // with a hint of its own
 bool IsRootPartLocation(std::string_view mount_point);
 
 // The row of kFamilyMarkers a mount point reaches, as a whole name (never by a prefix of one:
-// "/apexdata" is not "/apex"), or kNoMarker. No mount point reaches two.
+// "/apexdata" is not "/apex"), or kNoMarker. No mount point reaches two folders; of the rows at
+// one folder, of different families, the first is the answer.
 constexpr int kNoMarker = -1;
 int MarkerAt(std::string_view mount_point);
 

@@ -24,6 +24,8 @@ Volume VolumeOfMount(const MountEntry &mount) {
   if (volume.kind == FsKind::kAutomount) {
     volume.automount_id = mount.mount_id;
   }
+  // The kernel writes a mount's "ro" or "rw" first.
+  volume.read_only = mount.mount_options == "ro" || StartsWith(mount.mount_options, "ro,");
   return volume;
 }
 

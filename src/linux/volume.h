@@ -32,6 +32,9 @@ struct Volume {
   // For a direct automount point, its mount's ID, kept when a filesystem is mounted over it
   // and takes its place; 0 for any other volume.
   unsigned long automount_id;
+  // Mounted read-only, as its mount's options say first: an overlay root's lowest layer on
+  // such a mount is a system image (see SettleTableFamily).
+  bool read_only;
   // Where it is mounted, on each family of machine: a family's rows may make it the system's,
   // or a view of another volume, once the table tells its family.
   Location location;

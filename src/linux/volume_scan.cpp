@@ -305,8 +305,12 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->root.volume = volume;
       ForgetIdentity(scan, scan->root.identity);
       KeepIdentity(mount, &scan->identities, &scan->root.identity);
-      KeepLayersOfLine(mount, scan);
       NoteFamilyRoot(mount, &scan->family_evidence);
+      {
+        const int layers_before = scan->root_layers.count;
+        KeepLayersOfLine(mount, scan);
+        NoteFamilyRootLayers(layers_before, scan->root_layers.count, &scan->family_evidence);
+      }
       if (scan->family == Family::kEveryMachine) {
         scan->family = FamilyBeyondDoubtSoFar(scan->family_evidence);
       }

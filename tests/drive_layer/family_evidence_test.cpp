@@ -183,21 +183,67 @@ TEST(WeighFamily, NeedsTheMarkersOwnFolderAndType) {
   }
 }
 
-// Markers of different families add up to none: each family counts its own.
+// Whether one of the family's markers is at the folder.
+bool FamilyMarksFolder(Family family, std::string_view folder) {
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    if (marker.family == family && marker.mount_point == folder) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Markers of different families add up to none: each family counts its own. Beside one fewer
+// of a family's own than it needs, every other family's markers, one fewer than each needs,
+// at the folders the family does not mark itself, tell it nothing.
 TEST(WeighFamily, CountsEachFamilysOwnMarkers) {
-  std::vector<MarkedMount> mounts = {kReadOnlyRoot};
   for (const ListedFamily &family : kFamilies) {
-    if (family.family != Family::kEveryMachine) {
-      const std::vector<MarkedMount> own =
-          OtherMarkers(family.family, std::size(kFamilyMarkers), Needed(family.family) - 1);
-      mounts.insert(mounts.end(), own.begin(), own.end());
+    if (family.family == Family::kEveryMachine) {
+      continue;
     }
-  }
-  for (const ListedFamily &family : kFamilies) {
-    if (family.family != Family::kEveryMachine) {
-      EXPECT_EQ(Verdict(family.family, mounts), 0) << family.name << ":" << Described(mounts);
+    std::vector<MarkedMount> mounts = {kReadOnlyRoot};
+    const std::vector<MarkedMount> own =
+        OtherMarkers(family.family, std::size(kFamilyMarkers), Needed(family.family) - 1);
+    mounts.insert(mounts.end(), own.begin(), own.end());
+    for (const ListedFamily &other : kFamilies) {
+      int taken = 0;
+      for (const FamilyMarker &marker : kFamilyMarkers) {
+        if (other.family != family.family && marker.family == other.family &&
+            taken < Needed(other.family) - 1 &&
+            !FamilyMarksFolder(family.family, marker.mount_point)) {
+          mounts.push_back(AtMarker(marker));
+          ++taken;
+        }
+      }
     }
+    EXPECT_EQ(Verdict(family.family, mounts), 0) << family.name << ":" << Described(mounts);
   }
+}
+
+// A folder two families mark counts for each whose type the mount has, and once for each.
+TEST(WeighFamily, ASharedFolderCountsForEachFamily) {
+  const std::vector<MarkedMount> shared = {
+      kReadOnlyRoot, {"/mnt/boot", "vfat"}, {"/mnt/data", "ext4"}, {"/mnt/data", "ext4"}};
+  // Two of balenaOS' three and of Home Assistant OS' three, with the read-only root: neither is
+  // told; one more of either's own folders tells that one alone.
+  EXPECT_EQ(Verdict(Family::kBalenaOs, shared), 0);
+  EXPECT_EQ(Verdict(Family::kHomeAssistantOs, shared), 0);
+  std::vector<MarkedMount> with_state = shared;
+  with_state.push_back({"/mnt/state", "ext4"});
+  EXPECT_EQ(Verdict(Family::kBalenaOs, with_state), 1);
+  EXPECT_EQ(Verdict(Family::kHomeAssistantOs, with_state), 0);
+  std::vector<MarkedMount> with_overlay = shared;
+  with_overlay.push_back({"/mnt/overlay", "ext4"});
+  EXPECT_EQ(Verdict(Family::kHomeAssistantOs, with_overlay), 1);
+  EXPECT_EQ(Verdict(Family::kBalenaOs, with_overlay), 0);
+  // A type only one of the families marks a shared folder with counts for that one: /data in
+  // f2fs is Android's, in ext4 Android's, reMarkable's and Firewalla's.
+  const std::vector<MarkedMount> f2fs = {
+      kReadOnlyRoot, {"/data", "f2fs"}, {"/etc/dropbear", "ext4"}, {"/var/lib/bluetooth", "ext4"}};
+  EXPECT_EQ(Verdict(Family::kRemarkable, f2fs), 0);
+  std::vector<MarkedMount> ext4 = f2fs;
+  ext4[1].fs_type = "ext4";
+  EXPECT_EQ(Verdict(Family::kRemarkable, ext4), 1);
 }
 
 // A type the table writes escaped is read as the name it stands for, the root's too.

@@ -105,6 +105,9 @@ std::string Joined(const std::vector<std::string> &words) {
   return line;
 }
 
+// A disk format no family marks with anywhere, which a marker line is retyped to.
+constexpr const char *kUnmarkedType = "nilfs2";
+
 // Whether the line mounts one of kFamilyMarkers with a type its family mounts there.
 int MarkerOfLine(const LineFields &fields) {
   if (fields.words.size() <= fields.type_at || fields.words.size() < 5) {
@@ -142,6 +145,10 @@ const TooLittleLeft kTooLittleLeft[] = {
      "two markers on two disks and a RAM root: told, but neither disk holds two markers"},
     {"container-os-bottlerocket", "/var/lib/bottlerocket",
      "the data disk at /local is tied to the system only by that bind"},
+    {"balenaos-resinos-raspberry-pi", "/mnt/conf",
+     "its boot and data partitions alone are Home Assistant OS' too, whose data is a drive"},
+    {"ubuntu-touch-nexus-4", "/userdata",
+     "without the partition its root's image lies on, no kernel fact tells an image system"},
 };
 
 bool LeavesTooLittle(const std::string &machine, std::string_view marker) {
@@ -176,6 +183,11 @@ std::vector<Machine> FamilyMachines() {
 
 // Each real machine with a marker, each marker line left out and retyped in turn.
 TEST(FamilyProbe, RealMachinesWithAMarkerMissingOrRetyped) {
+  for (const FamilyMarker &marker : kFamilyMarkers) {
+    for (const std::string_view type : marker.fs_types) {
+      ASSERT_NE(type, kUnmarkedType) << marker.mount_point << " marks with the retyped type";
+    }
+  }
   const std::vector<Machine> machines = FamilyMachines();
   ASSERT_FALSE(machines.empty());
   std::set<std::string> probed;
@@ -196,7 +208,7 @@ TEST(FamilyProbe, RealMachinesWithAMarkerMissingOrRetyped) {
         continue;
       }
       const std::string point = fields.words[4];
-      fields.words[fields.type_at] = "xfs";  // a type no family marks with anywhere
+      fields.words[fields.type_at] = kUnmarkedType;
       for (const bool retyped : {false, true}) {
         std::string variant;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -225,7 +237,10 @@ TEST(FamilyProbe, RealMachinesWithAMarkerMissingOrRetyped) {
   for (const char *name :
        {"android-phone", "android-9-phone", "container-os-bottlerocket", "container-os-cos",
         "container-os-ubuntu-core", "home-assistant-os", "nas-qnap-qts-4-disks",
-        "nas-qnap-qts-cached-volumes", "lakka-libreelec-from-usb", "volumio-pi5-nvme"}) {
+        "nas-qnap-qts-cached-volumes", "lakka-libreelec-from-usb", "volumio-pi5-nvme",
+        "balenaos-resinos-raspberry-pi", "balenaos-sysroot-active-inactive",
+        "teslausb-raspberry-pi", "remarkable-paper-pro-move", "ubuntu-touch-nexus-4",
+        "firewalla-overlayroot"}) {
     EXPECT_EQ(probed.count(name), 1u) << name;
   }
 }
@@ -339,6 +354,55 @@ TEST(FamilyProbe, ToldButNotBeyondDoubtTakesOnlyTheSystemsOwnDisks) {
   const std::string rw_root = "15 1 179:3 / / rw,relatime shared:1 - ext4 /dev/root rw\n";
   EXPECT_EQ(Listed(machine.LetteredPoints(rw_root + overlay + boot)),
             Listed({"/", "/mnt/boot", "/mnt/overlay"}));
+}
+
+// The same at a folder two families mark: balenaOS told by its settings partition on the
+// root's card and a data disk at /mnt/data, which Home Assistant OS marks too. The disk is no
+// marker's filesystem mounted at another folder: it keeps its letter, and the settings
+// partition takes none.
+TEST(FamilyProbe, ADiskAtASharedFolderIsNotAnotherMarkersFilesystem) {
+  LaidOutMachine machine({"mmcblk0 179:0 sd", "mmcblk0p2 179:2 partition-of=mmcblk0",
+                          "mmcblk0p5 179:5 partition-of=mmcblk0", "sda 8:0",
+                          "sda1 8:1 partition-of=sda"});
+  const std::string table =
+      "15 1 179:2 / / ro,relatime shared:1 - ext4 /dev/root ro\n"
+      "27 15 179:5 / /mnt/conf rw shared:14 - ext4 /dev/mmcblk0p5 rw\n"
+      "28 15 8:1 / /mnt/data rw shared:15 - ext4 /dev/sda1 rw\n";
+  EXPECT_EQ(Listed(machine.LetteredPoints(table)), Listed({"/", "/mnt/data"}));
+}
+
+// An overlay root is a system image when its lowest layer lies on a read-only mount, listed
+// before the root or after it: Firewalla's partitions beside it take no letter. On a writable
+// lowest layer, or with the read-only mount holding only the upper layer, the same partitions
+// are drives.
+TEST(FamilyProbe, AnOverlayRootIsAnImageOnlyOnAReadOnlyLowestLayer) {
+  LaidOutMachine machine({"mmcblk0 179:0 mmc", "mmcblk0p1 179:1 partition-of=mmcblk0",
+                          "mmcblk0p2 179:2 partition-of=mmcblk0",
+                          "mmcblk0p3 179:3 partition-of=mmcblk0",
+                          "mmcblk0p4 179:4 partition-of=mmcblk0"});
+  const auto lower = [](const char *mode) {
+    return std::string("23 25 179:1 / /media/root-ro ") + mode +
+           " shared:13 - ext4 /dev/mmcblk0p1 " + mode + "\n";
+  };
+  const std::string upper = "24 25 179:4 / /media/root-rw rw shared:14 - ext4 /dev/mmcblk0p4 rw\n";
+  const std::string root =
+      "25 1 0:24 / / rw shared:1 - overlay overlayroot "
+      "rw,lowerdir=/media/root-ro,upperdir=/media/root-rw/overlay,"
+      "workdir=/media/root-rw/work\n";
+  const std::string upside_down =
+      "25 1 0:24 / / rw shared:1 - overlay overlayroot "
+      "rw,lowerdir=/media/root-rw/lower,upperdir=/media/root-ro/up,"
+      "workdir=/media/root-ro/work\n";
+  const std::string appliance =
+      "32 25 179:2 / /data rw shared:15 - ext4 /dev/mmcblk0p2 rw\n"
+      "33 25 179:3 / /log rw shared:16 - ext4 /dev/mmcblk0p3 rw\n"
+      "35 25 0:46 / /bspool rw shared:18 - tmpfs tmpfs rw\n";
+  const std::set<std::string> drives = {"/", "/bspool", "/data", "/log"};
+  EXPECT_EQ(Listed(machine.LetteredPoints(lower("ro") + upper + root + appliance)), Listed({"/"}));
+  EXPECT_EQ(Listed(machine.LetteredPoints(upper + root + lower("ro") + appliance)), Listed({"/"}));
+  EXPECT_EQ(Listed(machine.LetteredPoints(lower("rw") + upper + root + appliance)), Listed(drives));
+  EXPECT_EQ(Listed(machine.LetteredPoints(lower("ro") + upper + upside_down + appliance)),
+            Listed(drives));
 }
 
 }  // namespace

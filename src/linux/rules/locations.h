@@ -27,16 +27,24 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/DietPi", Reach::kTree, Place::kSystem},    // DietPi's RAM copy of its own programs
     {"/aarch64-bottlerocket-linux-gnu", Reach::kTree, Place::kSystem},  // Bottlerocket's sysroot
     {"/acct", Reach::kTree, Place::kSystem, Family::kAndroid},
+    // Halium's Android container: the tmpfs that holds its mount points, its system image and
+    // the phone's own partitions below it.
+    {"/android", Reach::kTree, Place::kSystem, Family::kHalium},
     {"/apex", Reach::kTree, Place::kSystem, Family::kAndroid},
+    // TeslaUSB's partition of the car's disk images, whose files are the drives it lends.
+    {"/backingfiles", Reach::kTree, Place::kSystem, Family::kTeslaUsb},
     {"/bin", Reach::kTree,
      Place::kSystem},  // the operating system's own tree, which on Windows is C:'s
     {"/boot", Reach::kTree,
      Place::kSystem},  // the boot partition, and the EFI system partition in it
+    {"/bspool", Reach::kTree, Place::kSystem, Family::kFirewalla},  // its RAM spool
     {"/bt_firmware", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/cache", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/config", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/cow", Reach::kTree, Place::kSystem},  // a live session's writable layer
     {"/data", Reach::kTree, Place::kBacking, Family::kAndroid},
+    {"/data", Reach::kTree, Place::kSystem, Family::kRemarkable},  // the device's own partition
+    {"/data", Reach::kTree, Place::kSystem, Family::kFirewalla},   // the appliance's state
     {"/data_mirror", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/debug_ramdisk", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/dev", Reach::kTree, Place::kSystem},  // the kernel's device tree
@@ -59,6 +67,7 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/linkerconfig", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/live", Reach::kTree, Place::kSystem},  // a live session's system image
     {"/local", Reach::kTree, Place::kSystem, Family::kBottlerocket},  // its data volume
+    {"/log", Reach::kTree, Place::kSystem, Family::kFirewalla},       // its log partition
     // Armbian's boot partition on an SD card when its system is on another disk; /boot is a
     // bind of it.
     {"/media/mmcboot", Reach::kTree, Place::kSystem},
@@ -70,18 +79,27 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/mnt/HDA_ROOT", Reach::kTree, Place::kSystem, Family::kQnapQts},
     // Home Assistant OS' boot partition.
     {"/mnt/boot", Reach::kTree, Place::kSystem, Family::kHomeAssistantOs},
+    {"/mnt/boot", Reach::kTree, Place::kSystem, Family::kBalenaOs},
     {"/mnt/boot_config", Reach::kTree, Place::kSystem, Family::kQnapQts},
     {"/mnt/chromeos", Reach::kFolder, Place::kShares},  // the shares ChromeOS lends Linux
+    // balenaOS' settings partition (resinOS), and its data partition: the container engine's
+    // images and the apps' volumes, which the engine alone manages.
+    {"/mnt/conf", Reach::kTree, Place::kSystem, Family::kBalenaOs},
+    {"/mnt/data", Reach::kTree, Place::kSystem, Family::kBalenaOs},
     {"/mnt/disks", Reach::kFolder, Place::kSystem, Family::kContainerOptimizedOs},
     {"/mnt/ext", Reach::kTree, Place::kSystem, Family::kQnapQts},
     {"/mnt/media_rw/", Reach::kChild, Place::kBacking, Family::kAndroid},
     // Home Assistant OS' settings partition, whose folders its binds show in /etc and /root.
     {"/mnt/overlay", Reach::kTree, Place::kSystem, Family::kHomeAssistantOs},
     {"/mnt/rf", Reach::kTree, Place::kSystem, Family::kQnapQts},
+    {"/mnt/state", Reach::kTree, Place::kSystem, Family::kBalenaOs},  // its state partition
     {"/mnt/stateful_partition", Reach::kTree, Place::kSystem},  // Container-Optimized OS' state
+    // balenaOS' two system slots, the active one "/" runs from and the standby one.
+    {"/mnt/sysroot", Reach::kTree, Place::kSystem, Family::kBalenaOs},
     {"/mnt/wsl", Reach::kTree, Place::kSystem},   // WSL's shared state between distributions
     {"/mnt/wslg", Reach::kTree, Place::kSystem},  // WSL's graphics system
-    {"/nix", Reach::kTree, Place::kSystem},       // Nix's package store
+    {"/mutable", Reach::kTree, Place::kSystem, Family::kTeslaUsb},  // its settings partition
+    {"/nix", Reach::kTree, Place::kSystem},                         // Nix's package store
     {"/odm", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/odm_dlkm", Reach::kTree, Place::kSystem, Family::kAndroid},
     {"/oem", Reach::kTree, Place::kSystem},  // an OEM partition: Flatcar's, Kairos', Android's
@@ -233,7 +251,52 @@ inline constexpr FamilyMarker kFamilyMarkers[] = {
     // Its image partition and the system image on it.
     {"/imgpart", Reach::kFolder, {"ext4"}, Family::kVolumio},
     {"/static", Reach::kFolder, {"squashfs"}, Family::kVolumio},
+    // Its boot and data partitions where Home Assistant OS mounts its own, its settings
+    // partition (resinOS) or state partition, and its two system slots.
+    {"/mnt/boot", Reach::kFolder, {"vfat"}, Family::kBalenaOs},
+    {"/mnt/data", Reach::kFolder, {"ext4"}, Family::kBalenaOs},
+    {"/mnt/conf", Reach::kFolder, {"ext4"}, Family::kBalenaOs},
+    {"/mnt/state", Reach::kFolder, {"ext4"}, Family::kBalenaOs},
+    {"/mnt/sysroot/active", Reach::kFolder, {"ext4"}, Family::kBalenaOs},
+    {"/mnt/sysroot/inactive", Reach::kFolder, {"ext4"}, Family::kBalenaOs},
+    // Its settings partition and the partition of the car's disk images.
+    {"/mutable", Reach::kFolder, {"ext4"}, Family::kTeslaUsb},
+    {"/backingfiles", Reach::kFolder, {"xfs", "ext4"}, Family::kTeslaUsb},
+    // The device's own partition, and the binds of the user's partition that keep its SSH
+    // keys, Bluetooth pairings and journal.
+    {"/data", Reach::kFolder, {"ext4"}, Family::kRemarkable},
+    {"/etc/dropbear", Reach::kFolder, {"ext4"}, Family::kRemarkable},
+    {"/var/lib/bluetooth", Reach::kFolder, {"ext4"}, Family::kRemarkable},
+    {"/var/log/journal", Reach::kFolder, {"ext4"}, Family::kRemarkable},
+    // The user data partition its root's image lies on, the tmpfs of the Android container's
+    // mount points, Android's system image and the phone's own partitions in it.
+    {"/userdata", Reach::kFolder, {"ext4", "f2fs"}, Family::kHalium},
+    {"/android", Reach::kFolder, {"tmpfs"}, Family::kHalium},
+    {"/android/system", Reach::kFolder, {"ext4", "erofs"}, Family::kHalium},
+    {"/android/cache", Reach::kFolder, {"ext4"}, Family::kHalium},
+    {"/android/persist", Reach::kFolder, {"ext4"}, Family::kHalium},
+    {"/android/firmware", Reach::kFolder, {"vfat"}, Family::kHalium},
+    // Its data and log partitions and its RAM spool.
+    {"/data", Reach::kFolder, {"ext4"}, Family::kFirewalla},
+    {"/log", Reach::kFolder, {"ext4"}, Family::kFirewalla},
+    {"/bspool", Reach::kFolder, {"tmpfs"}, Family::kFirewalla},
 };
+
+// Rows at one folder are of different families, and reach it alike: a mount there notes each
+// row whose types it has (see NoteFamilyMarker).
+constexpr bool SharedMarkersOfOtherFamilies() {
+  for (std::size_t i = 0; i < std::size(kFamilyMarkers); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const FamilyMarker &a = kFamilyMarkers[i];
+      const FamilyMarker &b = kFamilyMarkers[j];
+      if (a.mount_point == b.mount_point && (a.family == b.family || a.reach != b.reach)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(SharedMarkersOfOtherFamilies(), "a folder marks each family once, with one reach");
 
 // A child marker's path ends at its '/', so that the folder one below it is a whole name.
 constexpr bool MarkersReachWholeNames() {
@@ -272,8 +335,12 @@ static_assert(RowsOfListedFamilies(), "a row's family must be listed in kFamilie
 // since 6 shows more than three (its partitions, its three runtime views, or /apex, a package
 // and /linkerconfig), and the container systems two. Home Assistant OS shows its three
 // partitions, of which a desktop may have two at the same folders (a data disk and an
-// "overlay" disk); a QNAP two of its system's three.
-inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2, 3, 2, 2, 2};
+// "overlay" disk); a QNAP two of its system's three. balenaOS shows three of its six, two of
+// them at Home Assistant OS' folders; TeslaUSB both of its two. Where a desktop may have two
+// at the same folders, a tmpfs or a disk that takes a letter there (reMarkable's /data and a
+// bind of its user's partition, Halium's /userdata and its Android container's tmpfs,
+// Firewalla's /data and its RAM spool), three.
+inline constexpr int kMarkersToTell[kFamilyCount] = {0, 3, 2, 2, 2, 3, 2, 2, 2, 3, 2, 3, 3, 3};
 
 // Every family but kEveryMachine is told by at least two markers and by no more than it has.
 constexpr bool MarkersToTellEachFamily() {

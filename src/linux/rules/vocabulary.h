@@ -35,10 +35,18 @@ enum class Family : unsigned char {
   kQnapQts,
   kLibreElec,
   kVolumio,
+  kBalenaOs,
+  kTeslaUsb,
+  kRemarkable,
+  kHalium,
+  kFirewalla,
 };
 
 // Every family, in the order of its value, with the name the documentation heads its table
-// with: a place is kept for each family, indexed by its value.
+// with: a place is kept for each family, indexed by its value. Where two families share
+// markers, the one whose rows leave more letters comes first: a table told as both, and beyond
+// doubt as neither, is the first one's (see SettleTableFamily), so that the doubt costs no
+// user's drive (Home Assistant OS keeps /mnt/data a drive, balenaOS does not).
 struct ListedFamily {
   Family family;
   std::string_view name;
@@ -54,6 +62,11 @@ inline constexpr ListedFamily kFamilies[] = {
     {Family::kQnapQts, "QNAP QTS"},
     {Family::kLibreElec, "LibreELEC"},
     {Family::kVolumio, "Volumio"},
+    {Family::kBalenaOs, "balenaOS"},
+    {Family::kTeslaUsb, "TeslaUSB"},
+    {Family::kRemarkable, "reMarkable"},
+    {Family::kHalium, "Halium"},
+    {Family::kFirewalla, "Firewalla"},
 };
 constexpr int kFamilyCount = static_cast<int>(std::size(kFamilies));
 
