@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "line_evidence.h"
+#include "rules/boot_partitions.h"
 #include "text.h"
 
 Volume VolumeOfMount(const MountEntry &mount) {
@@ -26,6 +27,7 @@ Volume VolumeOfMount(const MountEntry &mount) {
   }
   // The kernel writes a mount's "ro" or "rw" first.
   volume.read_only = mount.mount_options == "ro" || StartsWith(mount.mount_options, "ro,");
+  volume.fat = IsOneOf(mount.fs_type, kBootPartitionTypes);
   return volume;
 }
 

@@ -35,6 +35,7 @@ struct Volume {
   // Mounted read-only, as its mount's options say first: an overlay root's lowest layer on
   // such a mount is a system image (see SettleTableFamily).
   bool read_only;
+  bool fat;  // of a type the boot firmware reads (see rules/boot_partitions.h)
   // Where it is mounted, on each family of machine: a family's rows may make it the system's,
   // or a view of another volume, once the table tells its family.
   Location location;

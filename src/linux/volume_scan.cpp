@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "boot_partitions.h"
 #include "family_evidence.h"
 #include "mount_role.h"
 #include "rules/device_names.h"
@@ -455,6 +456,7 @@ int ScanMountTable(int fd, VolumeScan *scan) {
   const int error = ForEachMountLine(fd, ScanTableLine, &table);
   if (error == 0) {
     SettleTableFamily(scan);
+    SettleBootPartitions(scan);
   }
   return error;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kind_name.h"
+#include "rules/boot_partitions.h"
 #include "rules/filesystem_kinds.h"
 #include "rules/host_trees.h"
 #include "rules/line_evidence.h"
@@ -374,6 +375,18 @@ TEST(DocumentedRows, TheRulesMachineryTableIsTheRows) {
   }
   EXPECT_EQ(Quoted(documented[0][2]), kinds);
   EXPECT_EQ(Quoted(documented[1][2]), classes);
+}
+
+// The rules document's table of boot partitions names their types, then their labels' words.
+TEST(DocumentedRows, TheRulesBootPartitionsTableIsTheRows) {
+  const std::vector<std::vector<std::string>> documented =
+      TableRows("| boot partition | rows | why |");
+  ASSERT_EQ(documented.size(), 2u) << "the boot partitions table in " << RULES_DOC_PATH
+                                   << " has a line for types and one for words";
+  EXPECT_EQ(Quoted(documented[0][1]), std::vector<std::string>(std::begin(kBootPartitionTypes),
+                                                               std::end(kBootPartitionTypes)));
+  EXPECT_EQ(Quoted(documented[1][1]),
+            std::vector<std::string>(std::begin(kBootLabelWords), std::end(kBootLabelWords)));
 }
 
 // The rules document's table of whose each place is names, in its line for the system's own

@@ -5,6 +5,8 @@
 // family. The cases are made from the markers' table and the machine tables' own lines.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -311,7 +313,16 @@ void ExpectNoDriveLost(LaidOutMachine *desktop, bool read_only_root, bool on_sys
     const std::string point = FieldsOf(line).words[4];
     // Below /var, RAM is the system's state, where a disk is a drive.
     const Place place = LocationOf(point).place[static_cast<int>(Family::kEveryMachine)];
-    if (PlaceMayTakeALetter(place) &&
+    // A FAT partition of the system disk named as a boot partition is that disk's boot
+    // partition, wherever it is mounted.
+    std::string name = point.substr(point.rfind('/') + 1);
+    for (char &c : name) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const bool boot_partition =
+        on_system_disk && marker.fs_types[0] == std::string_view("vfat") &&
+        (name.find("boot") != std::string::npos || name.find("efi") != std::string::npos);
+    if (PlaceMayTakeALetter(place) && !boot_partition &&
         !(place == Place::kState && marker.fs_types[0] == std::string_view("tmpfs"))) {
       expected.insert(point);
     }
@@ -343,17 +354,24 @@ TEST(FamilyProbe, ADesktopWithOneOrTwoOfAFamilysMarkersKeepsEveryDrive) {
 // squashfs root): the boot partition on the root's own disk is the system's, and a disk at
 // its settings partition's folder that lies on another disk keeps its letter.
 TEST(FamilyProbe, ToldButNotBeyondDoubtTakesOnlyTheSystemsOwnDisks) {
-  LaidOutMachine machine({"mmcblk0 179:0 sd", "mmcblk0p1 179:1 partition-of=mmcblk0",
-                          "mmcblk0p3 179:3 partition-of=mmcblk0", "sda 8:0",
-                          "sda1 8:1 partition-of=sda"});
+  LaidOutMachine machine(
+      {"mmcblk0 179:0 sd", "mmcblk0p1 179:1 partition-of=mmcblk0",
+       "mmcblk0p3 179:3 partition-of=mmcblk0", "mmcblk0p4 179:4 partition-of=mmcblk0",
+       "mmcblk0p5 179:5 partition-of=mmcblk0", "sda 8:0", "sda1 8:1 partition-of=sda"});
   const std::string root = "15 1 179:3 / / ro,relatime shared:1 - squashfs /dev/root ro\n";
   const std::string boot = "38 15 179:1 / /mnt/boot rw shared:15 - vfat /dev/mmcblk0p1 rw\n";
   const std::string overlay = "30 15 8:1 / /mnt/overlay rw shared:14 - ext4 /dev/sda1 rw\n";
   EXPECT_EQ(Listed(machine.LetteredPoints(root + overlay + boot)), Listed({"/", "/mnt/overlay"}));
-  // The same disks beside a read-write root tell no family: both keep their letters.
+  // All three partitions on the root's own card beside a read-write root tell no family,
+  // however many markers they are: the settings and data partitions keep their letters. (The
+  // boot partition takes none whatever the family: a FAT partition of the system disk named as
+  // a boot partition is its boot partition.)
   const std::string rw_root = "15 1 179:3 / / rw,relatime shared:1 - ext4 /dev/root rw\n";
-  EXPECT_EQ(Listed(machine.LetteredPoints(rw_root + overlay + boot)),
-            Listed({"/", "/mnt/boot", "/mnt/overlay"}));
+  const std::string on_card =
+      "30 15 179:4 / /mnt/overlay rw shared:14 - ext4 /dev/mmcblk0p4 rw\n"
+      "31 15 179:5 / /mnt/data rw shared:16 - ext4 /dev/mmcblk0p5 rw\n";
+  EXPECT_EQ(Listed(machine.LetteredPoints(rw_root + on_card + boot)),
+            Listed({"/", "/mnt/data", "/mnt/overlay"}));
 }
 
 // The same at a folder two families mark: balenaOS told by its settings partition on the
