@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "rules/system_trees.h"
 #include "text.h"
 
 namespace {
@@ -115,6 +116,15 @@ bool HoldsLayerSoFar(const RootLayers &layers, const Volume &volume) {
 
 std::string_view LayerPath(const RootLayers &layers, const RootLayer &layer) {
   return std::string_view(layers.text + layer.start, layer.length);
+}
+
+bool IsSystemTreeOverlay(std::string_view mount_point) {
+  for (const std::string_view folder : kSystemTreeFolders) {
+    if (FolderHolds(folder, mount_point)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool FolderHolds(std::string_view folder, std::string_view path) {

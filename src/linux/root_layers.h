@@ -77,5 +77,10 @@ bool HoldsLayerSoFar(const RootLayers &layers, const Volume &volume);
 
 std::string_view LayerPath(const RootLayers &layers, const RootLayer &layer);
 
+// Whether an overlay mounted at mount_point, one of the system's locations, is a part of C:: it
+// lies in the operating system's own tree (kSystemTreeFolders), not in its runtime, state or
+// scratch folders.
+bool IsSystemTreeOverlay(std::string_view mount_point);
+
 // Whether folder is path or holds it.
 bool FolderHolds(std::string_view folder, std::string_view path);

@@ -194,10 +194,13 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
-  // An overlay at a system location is the system's, and so is what holds its layers; one in
-  // another system's tree is that system's, whose layers are paths of its own.
+  // An overlay at a system location takes no letter. One in the system's own tree is C:'s, and
+  // so is what holds its layers; one in its runtime, state or scratch folders is a program's
+  // (a container's rootfs), whose layers leave their disks their letters, and one in another
+  // system's tree is that system's, whose layers are paths of its own.
   if (place == Place::kSystem && point != "/" && !in_host_tree && IsOverlayLine(line, *mount)) {
-    if (ReadMountNumbers(line, mount) && ParseMountTail(line, mount)) {
+    if (IsSystemTreeOverlay(point) && ReadMountNumbers(line, mount) &&
+        ParseMountTail(line, mount)) {
       KeepLayersOfLine(*mount, scan);
     }
     return MountRole::kNone;

@@ -1334,3 +1334,61 @@ TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a table's letters give (as VolumesLettered writes them) in every order of its lines,
+// the root's among them: the kernel lists a mount moved or propagated anywhere.
+void ExpectTheSameInEveryOrder(const std::vector<std::string> &lines, const std::string &expected) {
+  std::vector<std::size_t> order(lines.size());
+  std::iota(order.begin(), order.end(), 0);
+  do {
+    std::vector<std::string> table;
+    std::string names;
+    for (const std::size_t i : order) {
+      table.push_back(lines[i]);
+      names += " " + std::to_string(i);
+    }
+    const std::string got = VolumesLettered(LettersOf(table));
+    EXPECT_EQ(got, expected) << "lines in the order" << names;
+    if (got != expected) {
+      return;  // one order that fails says it; the rest would repeat it
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// An overlay at a system location is C:'s part only in the system's own tree; at the system's
+// runtime, state or scratch folders it is a program's (a container's rootfs, a build chroot's
+// union), and the disk its layers live on keeps its letter.
+TEST(ScanMountTable, OnlyTheSystemTreesOverlaysChargeTheirLayersDisk) {
+  const std::string id(64, 'a');
+  const struct {
+    std::string point;
+    bool disk_lettered;
+  } cases[] = {
+      {"/run/containerd/io.containerd.runtime.v2.task/k8s.io/" + id + "/rootfs", true},
+      {"/run/schroot/mount/sid-amd64-sbuild-0a1b2c3d", true},
+      {"/var/run/x/merged", true},
+      {"/var/lib/machines/build", true},
+      {"/dev/shm/merged", true},
+      {"/usr", false},
+      {"/usr/lib/modules/6.1.0", false},
+      {"/lib/modules", false},
+      {"/etc", false},
+      {"/opt/cni/bin", false},
+      {"/nix/store", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.point);
+    const std::vector<std::string> lines = {
+        Mount("259:2", "/", "/", "ext4", "rw", "/dev/nvme0n1p2"),
+        Mount("8:17", "/", "/data", "xfs", "rw", "/dev/sdb1"),
+        Mount("0:87", "/", c.point.c_str(), "overlay",
+              "rw,lowerdir=/data/c/s/12/fs,upperdir=/data/c/s/13/fs,workdir=/data/c/s/13/work",
+              "overlay")};
+    ExpectTheSameInEveryOrder(
+        lines, c.disk_lettered ? "C 259:2 unknown; 8:17 unknown" : "C 259:2 unknown");
+  }
+}
+
+}  // namespace
