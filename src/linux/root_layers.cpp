@@ -23,7 +23,11 @@ void KeepLayersOf(std::string_view value, RootLayers *layers) {
       if (fits && used > start && layers->count < kRootLayerCapacity) {
         RootLayer &layer = layers->layers[layers->count++];
         layer = RootLayer{static_cast<std::uint32_t>(start),
-                          static_cast<std::uint32_t>(used - start), 0, 0, 0};
+                          static_cast<std::uint32_t>(used - start),
+                          0,
+                          0,
+                          0,
+                          0};
       }
       used = fits ? used : start;
       start = used;
@@ -48,8 +52,8 @@ void KeepLayersOf(std::string_view value, RootLayers *layers) {
 void ClearRootLayers(RootLayers *layers) {
   layers->count = 0;
   layers->text_used = 0;
-  layers->inner_count = 0;
-  layers->inner_text_used = 0;
+  layers->early_count = 0;
+  layers->early_text_used = 0;
 }
 
 void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
@@ -63,44 +67,43 @@ void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
       KeepLayersOf(value, layers);
     }
   }
-  for (int i = 0; i < layers->inner_count && layers->count > first; ++i) {
-    const InnerMount &inner = layers->inner[i];
-    NoteLayerHolder(std::string_view(layers->inner_text + inner.start, inner.length), inner.major,
-                    inner.minor, first, layers);
+  for (int i = 0; i < layers->early_count && layers->count > first; ++i) {
+    const EarlyMount &early = layers->early[i];
+    NoteLayerHolder({std::string_view(layers->early_text + early.start, early.length), early.major,
+                     early.minor, early.line},
+                    first, layers);
   }
 }
 
-void NoteLayerHolders(const MountEntry &mount, RootLayers *layers) {
-  NoteLayerHolder(mount.mount_point, mount.major, mount.minor, 0, layers);
-}
-
-void NoteLayerHolder(std::string_view mount_point, unsigned major, unsigned minor, int first,
-                     RootLayers *layers) {
-  if (mount_point.empty() || mount_point == "/") {
+void NoteLayerHolder(const LayerHolder &holder, int first, RootLayers *layers) {
+  if (holder.mount_point.empty() || holder.mount_point == "/") {
     return;
   }
-  const auto depth = static_cast<std::uint32_t>(mount_point.size() + 1);
+  const auto depth = static_cast<std::uint32_t>(holder.mount_point.size() + 1);
   for (int i = first; i < layers->count; ++i) {
     RootLayer &layer = layers->layers[i];
-    if (depth > layer.holder_depth && FolderHolds(mount_point, LayerPath(*layers, layer))) {
+    const bool covers = depth > layer.holder_depth ||
+                        (depth == layer.holder_depth && holder.line > layer.holder_line);
+    if (covers && FolderHolds(holder.mount_point, LayerPath(*layers, layer))) {
       layer.holder_depth = depth;
-      layer.holder_major = major;
-      layer.holder_minor = minor;
+      layer.holder_line = holder.line;
+      layer.holder_major = holder.major;
+      layer.holder_minor = holder.minor;
     }
   }
 }
 
-void KeepInnerMount(std::string_view mount_point, unsigned major, unsigned minor,
-                    RootLayers *layers) {
-  if (layers->inner_count == kInnerMountCapacity ||
-      mount_point.size() > sizeof layers->inner_text - layers->inner_text_used) {
+void KeepEarlyMount(const LayerHolder &mount, RootLayers *layers) {
+  const std::string_view point = mount.mount_point;
+  if (EarlyMountsFull(*layers) || point.empty() || point == "/" ||
+      point.size() > sizeof layers->early_text - layers->early_text_used) {
     return;
   }
-  std::memcpy(layers->inner_text + layers->inner_text_used, mount_point.data(), mount_point.size());
-  layers->inner[layers->inner_count++] =
-      InnerMount{static_cast<std::uint32_t>(layers->inner_text_used),
-                 static_cast<std::uint32_t>(mount_point.size()), major, minor};
-  layers->inner_text_used += mount_point.size();
+  std::memcpy(layers->early_text + layers->early_text_used, point.data(), point.size());
+  layers->early[layers->early_count++] =
+      EarlyMount{static_cast<std::uint32_t>(layers->early_text_used),
+                 static_cast<std::uint32_t>(point.size()), mount.line, mount.major, mount.minor};
+  layers->early_text_used += point.size();
 }
 
 bool HoldsLayerSoFar(const RootLayers &layers, const Volume &volume) {

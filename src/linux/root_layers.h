@@ -17,24 +17,28 @@ constexpr int kRootLayerCapacity = 502;
 
 // A folder an overlay at "/" is made of, and the filesystem that holds it: the one mounted
 // deepest above it, by any mount (a bind, a second mount) listed after the layer was kept, or
-// by a volume the scan kept before.
+// by a volume or an early mount the scan kept before; of two mounts at one folder, the one
+// listed later, which covers the other.
 struct RootLayer {
   std::uint32_t start;  // in the layers' text
   std::uint32_t length;
   std::uint32_t holder_depth;  // the holder's mount point's length, plus one; 0 for none yet
+  std::uint32_t holder_line;   // the holder's line in the table, which breaks a tie of depths
   unsigned holder_major;
   unsigned holder_minor;
 };
 
-// Room for mounts inside a kept volume's folder, of another filesystem, listed before a layer
-// that lies in them is known: a filesystem mounted inside a volume's folder holds what lies
-// below it, and leaves the volume its letter. Past the room, a later one is not kept.
-constexpr int kInnerMountCapacity = 16;
-constexpr std::size_t kInnerMountTextSize = 4096;
+// Room for mounts the scan keeps no volume for (a bind of a folder, a second mount of a kept
+// filesystem, a mount once every letter is taken), listed before a layer that lies in them is
+// known: any of them may turn out to be the deepest mount above a layer, whether the volume
+// around it is listed before it or after. Past the room, a later one is not kept.
+constexpr int kEarlyMountCapacity = 16;
+constexpr std::size_t kEarlyMountTextSize = 4096;
 
-struct InnerMount {
-  std::uint32_t start;  // its mount point in the inner mounts' text
+struct EarlyMount {
+  std::uint32_t start;  // its mount point in the early mounts' text
   std::uint32_t length;
+  std::uint32_t line;  // its line in the table
   unsigned major;
   unsigned minor;
 };
@@ -45,32 +49,41 @@ struct RootLayers {
   RootLayer layers[kRootLayerCapacity];
   char text[kMountLineSize];  // the layers' paths, decoded
   std::size_t text_used = 0;
-  int inner_count = 0;
-  InnerMount inner[kInnerMountCapacity];
-  char inner_text[kInnerMountTextSize];
-  std::size_t inner_text_used = 0;
+  int early_count = 0;
+  EarlyMount early[kEarlyMountCapacity];
+  char early_text[kEarlyMountTextSize];
+  std::size_t early_text_used = 0;
+};
+
+// A filesystem's mount, as a holder of layers: its mount point, its device number and its line
+// in the table.
+struct LayerHolder {
+  std::string_view mount_point;
+  unsigned major;
+  unsigned minor;
+  std::uint32_t line;
 };
 
 void ClearRootLayers(RootLayers *layers);
 
 // Keeps the folders an overlay that is C:'s own is made of: its upper and work folders and its
-// lower ones, with the inner mounts kept so far noted as their holders. Any other filesystem
+// lower ones, with the early mounts kept so far noted as their holders. Any other filesystem
 // has none.
 void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers);
 
-// Notes a mount as the holder of each layer it is the deepest mount above so far: of mounts at
-// different depths the deepest holds it, whatever their order.
-void NoteLayerHolders(const MountEntry &mount, RootLayers *layers);
+// Notes a mount as the holder of each layer, from the layer first on, it is the deepest mount
+// above so far: of mounts at different depths the deepest holds it, whatever their order, and
+// of mounts at one folder the one listed later.
+void NoteLayerHolder(const LayerHolder &holder, int first, RootLayers *layers);
 
-// The same, for the layers from first on, for a filesystem (its major and minor) mounted at
-// mount_point: a volume kept before those layers were known.
-void NoteLayerHolder(std::string_view mount_point, unsigned major, unsigned minor, int first,
-                     RootLayers *layers);
+// Keeps a mount the scan keeps no volume for as a holder of the layers kept later (see
+// kEarlyMountCapacity).
+void KeepEarlyMount(const LayerHolder &mount, RootLayers *layers);
 
-// Keeps a mount inside a kept volume's folder, of another filesystem, as a holder of the layers
-// kept later (see kInnerMountCapacity).
-void KeepInnerMount(std::string_view mount_point, unsigned major, unsigned minor,
-                    RootLayers *layers);
+// Whether the early mounts' room is full.
+inline bool EarlyMountsFull(const RootLayers &layers) {
+  return layers.early_count == kEarlyMountCapacity;
+}
 
 // Whether the filesystem is the holder of a layer, as far as the table has shown.
 bool HoldsLayerSoFar(const RootLayers &layers, const Volume &volume);

@@ -64,22 +64,6 @@ bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeSc
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
-// The other volume whose mount point is the deepest folder that holds point and is not it, or
-// kNoVolume.
-int OtherAround(const VolumeScan &scan, std::string_view point) {
-  int found = kNoVolume;
-  std::size_t found_length = 0;
-  for (int i = 0; i < scan.other_count; ++i) {
-    const std::string_view folder = KeptMountPoint(scan, i);
-    if (folder.size() > found_length && folder.size() < point.size() &&
-        FolderHolds(folder, point)) {
-      found = i;
-      found_length = folder.size();
-    }
-  }
-  return found;
-}
-
 // Keeps the layers of an overlay that is C:'s own, and notes the volumes kept so far, listed
 // before the layers were known, as their holders: the table is read once, and a volume the
 // scan has not kept takes no letter whatever it holds.
@@ -87,9 +71,9 @@ void KeepLayersOfLine(const MountEntry &overlay, VolumeScan *scan) {
   const int before = scan->root_layers.count;
   KeepSystemLayers(overlay, &scan->root_layers);
   for (int i = 0; i < scan->other_count && scan->root_layers.count > before; ++i) {
-    const Volume &volume = scan->others[i].volume;
-    NoteLayerHolder(KeptMountPoint(*scan, i), volume.major, volume.minor, before,
-                    &scan->root_layers);
+    const KeptVolume &other = scan->others[i];
+    NoteLayerHolder({KeptMountPoint(*scan, i), other.volume.major, other.volume.minor, other.line},
+                    before, &scan->root_layers);
   }
 }
 
@@ -164,23 +148,9 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     if (!ReadMountNumbers(line, mount)) {
       return MountRole::kNone;
     }
-    NoteLayerHolders(*mount, &scan->root_layers);
+    NoteLayerHolder({point, mount->major, mount->minor, scan->lines}, 0, &scan->root_layers);
     scan->family = family;
     scan->family_markers_seen = markers;
-  }
-  // A mount inside a kept volume's folder may hold a layer known later. Once the inner mounts'
-  // room is full no more are kept, so the search for the folder around is not made: on a table
-  // of thousands of mounts in one volume's folders it would compare each with every volume.
-  const bool inner_room = scan->root_layers.inner_count < kInnerMountCapacity;
-  const int around = inner_room && point != "/" ? OtherAround(*scan, point) : kNoVolume;
-  if (around >= 0) {
-    if (!ReadMountNumbers(line, mount)) {
-      return MountRole::kNone;
-    }
-    const Volume &outer = scan->others[around].volume;
-    if (mount->major != outer.major || mount->minor != outer.minor) {
-      KeepInnerMount(point, mount->major, mount->minor, &scan->root_layers);
-    }
   }
   // On a busy table most lines come once every letter is taken, or lie at the system's
   // locations, and their heads say so: the rest of the line is not read.
@@ -271,14 +241,17 @@ void NoteKept(const MountEntry &mount, const Volume &volume, bool is_root, const
   }
 }
 
-void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
+// Adds a mount whose role is to be kept to the scan: returns whether the scan keeps a volume,
+// a part of C: or C: itself at its mount point, so that the mount is known as a holder of
+// layers known later.
+bool AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
                     VolumeScan *scan) {
   Volume volume = VolumeOfMount(mount);
   volume.location = location;
   switch (role) {
     case MountRole::kNone:
     case MountRole::kUndecided:
-      return;  // a line left at its head has no tail to read a volume from
+      return false;  // a line left at its head has no tail to read a volume from
     case MountRole::kRoot:
       scan->has_root = true;  // a later mount at "/" covers an earlier one
       scan->root.volume = volume;
@@ -286,13 +259,13 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       KeepIdentity(mount, &scan->identities, &scan->root.identity);
       KeepLayersOfLine(mount, scan);
       NoteKept(mount, volume, true, *scan);
-      return;
+      return true;
     case MountRole::kRootPart:
       if (scan->root_part_count < kRootPartCapacity &&
           IndexOfFilesystem(scan->root_parts, scan->root_part_count, volume) < 0) {
         scan->root_parts[scan->root_part_count++] = volume;
       }
-      return;
+      return true;
     case MountRole::kVolume:
     case MountRole::kAutomount:
       break;
@@ -306,8 +279,9 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     point.volume.automount_id = id;
     ForgetIdentity(scan, point.identity);
     KeepIdentity(mount, &scan->identities, &point.identity);
+    point.line = scan->lines;
     NoteKept(mount, volume, false, *scan);
-    return;
+    return true;
   }
   if (role == MountRole::kAutomount) {
     ++scan->automount_count;
@@ -315,7 +289,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   // A disc or floppy in a drive answers through the drive's letter.
   if (IsMediaDrive(scan->drives, volume)) {
     NoteKept(mount, volume, false, *scan);
-    return;
+    return false;
   }
   if (mount.major == kFloppyMajor) {
     if (scan->floppy_count < kFloppyLetterCount &&
@@ -323,11 +297,11 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->floppies[scan->floppy_count++] = volume;
       NoteKept(mount, volume, false, *scan);
     }
-    return;
+    return false;
   }
   const bool again = IsKept(*scan, volume);
   if (again && !MayTakeANewLetter(*scan, volume)) {
-    return;
+    return false;
   }
   // With no room left, a volume that holds a root layer (C:'s, as far as the table has shown)
   // makes room for a later one, so that an overlay of any number of layers leaves the other
@@ -336,7 +310,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   // a deeper mount listed later relieves of its layers takes its letter in table order.
   if (scan->other_count == kOtherCapacity && !HoldsLayerSoFar(scan->root_layers, volume)) {
     if (OthersHoldingNoLayerSoFar(*scan) >= kOtherCapacity - kRootLayerVolumeRoom) {
-      return;
+      return false;
     }
     RemoveOther(scan, OtherHoldingLayerSoFar(*scan));
   }
@@ -344,17 +318,28 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
     other.again = again;
+    other.line = scan->lines;
     KeepIdentity(mount, &scan->identities, &other.identity);
     NoteKept(mount, volume, false, *scan);
+    return true;
   }
+  return false;
 }
 
 // Scans one line, parsed into mount: every field of it that is read is the line's own.
+// A mount the scan keeps no volume for is kept as an early mount while their room lasts: it may
+// be the deepest mount above a layer of an overlay listed later, whatever the volume around it
+// is and wherever the table lists that.
 void ScanLineInto(const MountLine &line, MountEntry *mount, VolumeScan *scan) {
+  ++scan->lines;
   Location location{};
   const MountRole role = ParseMountRole(line, mount, &location, scan);
-  if (role != MountRole::kNone && role != MountRole::kUndecided) {
-    AddMountToScan(*mount, location, role, scan);
+  const bool kept = role != MountRole::kNone && role != MountRole::kUndecided &&
+                    AddMountToScan(*mount, location, role, scan);
+  if (!kept && !EarlyMountsFull(scan->root_layers) && mount->mount_point.size() > 1 &&
+      ReadMountNumbers(line, mount)) {
+    KeepEarlyMount({mount->mount_point, mount->major, mount->minor, scan->lines},
+                   &scan->root_layers);
   }
 }
 
@@ -402,6 +387,7 @@ void StartScan(VolumeScan *scan) {
   scan->family = Family::kEveryMachine;
   scan->family_markers_seen = 0;
   scan->location_hint = LocationHint{};
+  scan->lines = 0;
   scan->host_tree.length = 0;
   scan->root_part_count = scan->floppy_count = 0;
   ClearRootLayers(&scan->root_layers);

@@ -33,6 +33,7 @@ struct KeptVolume {
   Volume volume;
   VolumeIdentity identity;
   bool again;  // its filesystem is kept at an earlier mount point too (see MayTakeANewLetter)
+  std::uint32_t line;  // its mount's line in the table, from 1
 };
 
 struct VolumeScan;
@@ -50,6 +51,7 @@ struct VolumeScan {
   Family family = Family::kEveryMachine;  // told by mounts only that family makes
   std::uint32_t family_markers_seen = 0;  // of kFamilyMarkers, those seen so far
   LocationHint location_hint{};           // where the last line's mount point sorted
+  std::uint32_t lines = 0;                // the lines scanned so far
   // The folder of another system's whole tree, once a kernel interface below it tells one: the
   // mounts below it are judged as that system sees them. The first found stays.
   HostTree host_tree;

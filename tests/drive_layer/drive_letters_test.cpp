@@ -1304,13 +1304,14 @@ TEST(ScanMountTable, ReadsATableWhoseHoldersAreKnownOnlyAtItsEndOnce) {
   EXPECT_EQ(table_reads.bytes, size);
 }
 
-// A mount inside a kept volume's folder, listed once every letter is taken and before the
-// layer it holds is known, leaves the volume its letter while the inner mounts' room holds
-// it: as the room's last, not past it.
+// A mount inside a kept volume's folder, listed once every volume's room is taken and before
+// the layer it holds is known, leaves the volume its letter while the early mounts' room holds
+// it: as the room's last, not past it. Every volume before it is kept, so that the mounts
+// inside are the only early ones.
 TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
-  for (const int others_inside : {kInnerMountCapacity - 1, kInnerMountCapacity}) {
+  for (const int others_inside : {kEarlyMountCapacity - 1, kEarlyMountCapacity}) {
     std::vector<std::string> table =
-        WithMemoryMounts({Mount("8:1", "/", "/srv", "ext4")}, kOtherCapacity);
+        WithMemoryMounts({Mount("8:1", "/", "/srv", "ext4")}, kOtherCapacity - 1);
     for (int i = 0; i < others_inside; ++i) {
       table.push_back(Mount(("0:" + std::to_string(300 + i)).c_str(), "/",
                             ("/srv/in" + std::to_string(i)).c_str(), "tmpfs"));
@@ -1320,7 +1321,7 @@ TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
                           "rw,lowerdir=/srv/x/lower,upperdir=/srv/x/up,workdir=/srv/x/work",
                           "overlay"));
     std::string expected = "C 0:30 local";
-    if (others_inside < kInnerMountCapacity) {
+    if (others_inside < kEarlyMountCapacity) {
       expected += ", D 8:1 unknown";
       for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
         expected += ", " + std::string(1, static_cast<char>('E' + i)) +
@@ -1337,12 +1338,25 @@ TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
 
 namespace {
 
+// A pair of lines whose order is kept: the first is listed before the second (the second
+// mounted over the first, say). None when first is past the table.
+struct ListedInOrder {
+  std::size_t first = ~std::size_t{0};
+  std::size_t second = 0;
+};
+
 // What a table's letters give (as VolumesLettered writes them) in every order of its lines,
-// the root's among them: the kernel lists a mount moved or propagated anywhere.
-void ExpectTheSameInEveryOrder(const std::vector<std::string> &lines, const std::string &expected) {
+// the root's among them, as the kernel may list a mount moved or propagated anywhere; but with
+// pair.first before pair.second, when a pair is given.
+void ExpectTheSameInEveryOrder(const std::vector<std::string> &lines, const std::string &expected,
+                               ListedInOrder pair = {}) {
   std::vector<std::size_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0);
   do {
+    if (pair.first < lines.size() && std::find(order.begin(), order.end(), pair.first) >
+                                         std::find(order.begin(), order.end(), pair.second)) {
+      continue;
+    }
     std::vector<std::string> table;
     std::string names;
     for (const std::size_t i : order) {
@@ -1388,6 +1402,81 @@ TEST(ScanMountTable, OnlyTheSystemTreesOverlaysChargeTheirLayersDisk) {
               "overlay")};
     ExpectTheSameInEveryOrder(
         lines, c.disk_lettered ? "C 259:2 unknown; 8:17 unknown" : "C 259:2 unknown");
+  }
+}
+
+// The deepest mount above a layer holds it wherever the table lists it, the volume it sits in
+// and the root's overlay: a second mount of a disk, listed before or after the disk's first,
+// and a bind of a folder inside a stick, listed before or after the stick.
+TEST(ScanMountTable, ALayersHolderListedAnywhere) {
+  const std::string data = Mount("8:200", "/", "/data", "ext4");
+  const struct {
+    const char *name;
+    std::vector<std::string> lines;
+    std::string volumes;
+  } cases[] = {
+      {"a second mount of the holder",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/mnt/b/low,upperdir=/mnt/b/up,workdir=/mnt/b/work", "overlay"),
+        Mount("8:17", "/", "/mnt/b2", "ext4"), Mount("8:17", "/", "/mnt/b", "ext4"), data},
+       "C 0:30 local; 8:200 unknown"},
+      {"a bind of another disk's folder in a stick",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/mnt/a/view/low,upperdir=/mnt/a/view/up,workdir=/mnt/a/view/w",
+              "overlay"),
+        Mount("8:17", "/", "/mnt/a", "vfat"), Mount("8:33", "/part", "/mnt/a/view", "ext4"),
+        Mount("8:33", "/", "/srv/disk", "ext4"), data},
+       "C 0:30 local; 8:17 unknown; 8:200 unknown"},
+      {"a bind of the system's RAM in a stick",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/mnt/a/view/low,upperdir=/mnt/a/view/up,workdir=/mnt/a/view/w",
+              "overlay"),
+        Mount("0:25", "/", "/run", "tmpfs"), Mount("8:17", "/", "/mnt/a", "vfat"),
+        Mount("0:25", "/live", "/mnt/a/view", "tmpfs"), data},
+       "C 0:30 local; 8:17 unknown; 8:200 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder(c.lines, c.volumes);
+  }
+}
+
+// Of two mounts at one folder above a layer, the later covers the earlier and holds the layer,
+// wherever the root's overlay and the volume around them are listed: the earlier keeps its
+// letter, whether the later is a disk's own mount or a bind of a folder of one.
+TEST(ScanMountTable, TheLaterOfTwoMountsAtOneFolderHoldsTheLayer) {
+  const std::string root =
+      Mount("0:30", "/", "/", "overlay",
+            "rw,lowerdir=/srv/b/low,upperdir=/srv/b/up,workdir=/srv/b/work", "overlay");
+  const std::string data = Mount("8:200", "/", "/data", "ext4");
+  const struct {
+    const char *name;
+    std::string earlier;
+    std::string later;
+    std::vector<std::string> others;
+    std::string volumes;
+  } cases[] = {
+      {"two disks",
+       Mount("8:1", "/", "/srv/b", "ext4"),
+       Mount("8:17", "/", "/srv/b", "ext4"),
+       {},
+       "C 0:30 local; 8:1 unknown; 8:200 unknown"},
+      {"a disk, then a bind of a folder of another",
+       Mount("8:1", "/", "/srv/b", "ext4"),
+       Mount("8:17", "/sub", "/srv/b", "ext4"),
+       {Mount("8:17", "/", "/srv/c", "ext4")},
+       "C 0:30 local; 8:1 unknown; 8:200 unknown"},
+      {"a bind of a folder of a disk, then another disk",
+       Mount("8:1", "/sub", "/srv/b", "ext4"),
+       Mount("8:17", "/", "/srv/b", "ext4"),
+       {Mount("8:1", "/", "/srv/a", "ext4")},
+       "C 0:30 local; 8:1 unknown; 8:200 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {c.earlier, c.later, root, data};
+    lines.insert(lines.end(), c.others.begin(), c.others.end());
+    ExpectTheSameInEveryOrder(lines, c.volumes, {0, 1});
   }
 }
 
