@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "family_evidence.h"
+#include "filesystem_kind.h"
 #include "mount_role.h"
 #include "rules/device_names.h"
 #include "text.h"
@@ -102,14 +103,33 @@ void JudgeAgainInHostTree(VolumeScan *scan) {
   }
 }
 
-// Whether the line mounts a kernel interface at its folder below a volume kept so far as a
-// volume's folder, which makes that folder another system's tree; it then is the scan's. Kept
-// out of line: few lines come here, and the scan of every other line stays small.
-[[gnu::noinline]] void NoteHostTree(const MountLine &line, const MountEntry &head,
-                                    VolumeScan *scan) {
+// Leaves out the RAM volumes kept at a chroot's set-up's folders below its folder, listed
+// before the interface that told the chroot.
+void LeaveOutChrootRam(VolumeScan *scan) {
+  for (int i = scan->other_count; i-- > 0;) {
+    const Volume &volume = scan->others[i].volume;
+    if (volume.kind == FsKind::kMemory && volume.automount_id == 0 &&
+        IsChrootRamFolder(scan->chroots, KeptMountPoint(*scan, i))) {
+      RemoveOther(scan, i);
+    }
+  }
+}
+
+// Whether the line mounts a kernel interface at its folder below another folder, which tells a
+// system's tree there: a chroot's, whose set-up's RAM takes no letter, and when a volume is kept
+// at that folder, another system's tree, the first of which is the scan's. Kept out of line: few
+// lines come here, and the scan of every other line stays small.
+[[gnu::noinline]] void NoteInterface(const MountLine &line, const MountEntry &head,
+                                     VolumeScan *scan) {
   std::string_view fs_type;
   const std::string_view root = HostTreeOfInterface(head.mount_point, head.root, &fs_type);
   if (root.empty() || TypeAfterHead(line, head) != fs_type) {
+    return;
+  }
+  if (KeepChrootFolder(root, &scan->chroots)) {
+    LeaveOutChrootRam(scan);
+  }
+  if (scan->host_tree.length != 0) {
     return;
   }
   for (int i = 0; i < scan->other_count; ++i) {
@@ -131,8 +151,8 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
-  if (scan->host_tree.length == 0 && MayBeHostTreeInterface(point)) {
-    NoteHostTree(line, *mount, scan);
+  if (MayBeHostTreeInterface(point)) {
+    NoteInterface(line, *mount, scan);
   }
   const bool in_host_tree = InHostTree(scan->host_tree, point);
   // What the scan notes of a mount whatever its role, from its numbers: the holder of a root
@@ -164,6 +184,13 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
+  // RAM mounted at the system's location first is the system's wherever it is mounted later;
+  // only the first mount decides, so RAM kept as a volume before stays one.
+  if (RoleOfPlace(point, place) == MountRole::kNone && !in_host_tree &&
+      ReadMountNumbers(line, mount) && mount->major == 0 &&
+      FsKindOf(TypeAfterHead(line, *mount)) == FsKind::kMemory) {
+    NoteSystemRam(mount->minor, *location, &scan->system_filesystems);
+  }
   // An overlay at a system location takes no letter. One in the system's own tree is C:'s, and
   // so is what holds its layers; one in its runtime, state or scratch folders is a program's
   // (a container's rootfs), whose layers leave their disks their letters, and one in another
@@ -299,6 +326,11 @@ bool AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     }
     return false;
   }
+  if (volume.kind == FsKind::kMemory &&
+      ((IsSystemRam(scan->system_filesystems, volume) && !IsKept(*scan, volume)) ||
+       (scan->chroots.count > 0 && IsChrootRamFolder(scan->chroots, mount.mount_point)))) {
+    return false;  // the system's RAM, or a chroot's set-up's
+  }
   const bool again = IsKept(*scan, volume);
   if (again && !MayTakeANewLetter(*scan, volume)) {
     return false;
@@ -389,8 +421,11 @@ void StartScan(VolumeScan *scan) {
   scan->location_hint = LocationHint{};
   scan->lines = 0;
   scan->host_tree.length = 0;
+  scan->chroots.count = 0;
+  scan->chroots.text_used = 0;
   scan->root_part_count = scan->floppy_count = 0;
   ClearRootLayers(&scan->root_layers);
+  ClearSystemFilesystems(&scan->system_filesystems);
   scan->other_count = scan->automount_count = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "root_layers.h"
 #include "rules/vocabulary.h"
 #include "sysfs_reader.h"
+#include "system_filesystems.h"
 #include "volume.h"
 
 constexpr int kDriveLetterCount = 26;
@@ -55,11 +56,14 @@ struct VolumeScan {
   // The folder of another system's whole tree, once a kernel interface below it tells one: the
   // mounts below it are judged as that system sees them. The first found stays.
   HostTree host_tree;
+  ChrootFolders chroots;  // the folders of trees being set up, told by the same interfaces
   bool has_root = false;
   IdentifiedVolume root{};
   int root_part_count = 0;
   Volume root_parts[kRootPartCapacity];
   RootLayers root_layers;  // the folders the root's overlay is made of, when it is one
+  // The filesystems first mounted at the system's locations, which take no letter elsewhere.
+  SystemFilesystems system_filesystems;
   int floppy_count = 0;
   Volume floppies[kFloppyLetterCount];
   int other_count = 0;

@@ -282,6 +282,20 @@ TEST(DocumentedRows, TheRulesNameTheHostTreeInterfaces) {
   EXPECT_EQ(Joined(documented), Joined(rows));
 }
 
+// The rules name every folder of a chroot where its set-up's RAM takes no letter.
+TEST(DocumentedRows, TheRulesNameTheChrootsRamFolders) {
+  std::vector<std::string> documented;
+  for (const std::vector<std::string> &cells :
+       TableRows("| chroot folder | mounted there by | what it holds |")) {
+    documented.push_back(Joined(Quoted(cells[0])));
+  }
+  std::vector<std::string> rows;
+  for (const std::string_view folder : kChrootRamFolders) {
+    rows.push_back(std::string(folder) + "\n");
+  }
+  EXPECT_EQ(Joined(documented), Joined(rows));
+}
+
 // The rules name every folder of the system's own tree whose overlays are C:'s, and no other.
 TEST(DocumentedRows, TheRulesNameTheSystemTrees) {
   std::vector<std::string> documented;

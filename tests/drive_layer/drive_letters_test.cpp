@@ -1480,4 +1480,103 @@ TEST(ScanMountTable, TheLaterOfTwoMountsAtOneFolderHoldsTheLayer) {
   }
 }
 
+// RAM first mounted at the system's locations is the system's: a later mount of it takes no
+// letter wherever it is (a bind of /dev/shm, /run/lock or /tmp beside a chroot), while the
+// system's RAM listed after a user's own mount of it leaves that mount its letter, and a disk
+// first seen at a system location (a host's tree at a runtime's folder) stays a drive.
+TEST(ScanMountTable, TheSystemsRamTakesNoLetterWhereverItIsBound) {
+  const std::string root = Mount("259:2", "/", "/", "ext4");
+  const std::string ramdisk = Mount("0:60", "/", "/mnt/ramdisk", "tmpfs");
+  const struct {
+    const char *name;
+    std::string first;
+    std::string later;
+    std::string volumes;
+  } cases[] = {
+      {"/dev/shm bound into a folder", Mount("0:24", "/", "/dev/shm", "tmpfs"),
+       Mount("0:24", "/", "/srv/build/root/dev/shm", "tmpfs"), "C 259:2 unknown; 0:60 memory"},
+      {"/run/lock bound in a user's folder", Mount("0:26", "/", "/run/lock", "tmpfs"),
+       Mount("0:26", "/", "/home/u/lock", "tmpfs"), "C 259:2 unknown; 0:60 memory"},
+      {"/tmp bound below /mnt", Mount("0:27", "/", "/tmp", "tmpfs"),
+       Mount("0:27", "/", "/mnt/tmp", "tmpfs"), "C 259:2 unknown; 0:60 memory"},
+      {"a user's RAM disk bound into /run", Mount("0:61", "/", "/srv/ram", "tmpfs"),
+       Mount("0:61", "/", "/run/ram", "tmpfs"), "C 259:2 unknown; 0:60 memory; 0:61 memory"},
+      {"a disk seen first in a host's tree at /run/host",
+       Mount("8:1", "/", "/run/host/mnt/d", "ext4"), Mount("8:1", "/", "/mnt/d", "ext4"),
+       "C 259:2 unknown; 0:60 memory; 8:1 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder({c.first, c.later, root, ramdisk}, c.volumes, {0, 1});
+  }
+}
+
+// The system's RAM is known by its number up to the room's last: RAM with a later number,
+// bound elsewhere, takes a letter there.
+TEST(ScanMountTable, TheSystemsRamIsKnownUpToItsRoom) {
+  for (const unsigned minor : {kSystemRamRoom - 1, kSystemRamRoom}) {
+    const std::string number = "0:" + std::to_string(minor);
+    const std::vector<std::string> table = {
+        Mount("259:2", "/", "/", "ext4"), Mount(number.c_str(), "/", "/dev/shm", "tmpfs"),
+        Mount(number.c_str(), "/", "/srv/chroot/dev/shm", "tmpfs")};
+    EXPECT_EQ(LettersOf(table), minor < kSystemRamRoom ? "C 259:2 unknown"
+                                                       : "C 259:2 unknown, D " + number + " memory")
+        << minor;
+  }
+}
+
+// A chroot being set up, told by a kernel interface at its folder's proc, sys or dev, whether
+// its folder is a disk of its own or a folder of another: the RAM its set-up mounts at its dev,
+// dev/shm, run and tmp takes no letter, in any order of the lines, while a RAM disk elsewhere in
+// it, or one at those folders of a folder without an interface, takes its letter.
+TEST(ScanMountTable, AChrootsSetUpRamTakesNoLetter) {
+  const std::string root = Mount("259:2", "/", "/", "ext4");
+  const struct {
+    const char *name;
+    std::vector<std::string> lines;
+    std::string volumes;
+  } cases[] = {
+      {"arch-chroot's shm and tmp in a new system's disk",
+       {root, Mount("8:2", "/", "/mnt", "ext4"), Mount("0:3", "/", "/mnt/proc", "proc"),
+        Mount("0:70", "/", "/mnt/dev/shm", "tmpfs"), Mount("0:71", "/", "/mnt/tmp", "tmpfs"),
+        Mount("0:72", "/", "/mnt/home/ram", "tmpfs")},
+       "C 259:2 unknown; 0:72 memory; 8:2 unknown"},
+      {"a build chroot that is only a folder",
+       {root, Mount("0:5", "/", "/srv/build/root/dev", "devtmpfs"),
+        Mount("0:80", "/", "/srv/build/root/run", "tmpfs"),
+        Mount("0:81", "/", "/srv/build/root/tmp", "tmpfs"),
+        Mount("0:82", "/", "/srv/build/root/scratch", "tmpfs")},
+       "C 259:2 unknown; 0:82 memory"},
+      {"a runc bundle's rootfs while it starts",
+       {root, Mount("0:20", "/", "/home/u/bundle/rootfs/sys", "sysfs"),
+        Mount("0:90", "/", "/home/u/bundle/rootfs/dev", "tmpfs"),
+        Mount("0:91", "/", "/home/u/bundle/rootfs/dev/shm", "tmpfs"),
+        Mount("0:92", "/", "/home/u/bundle/rootfs/run", "tmpfs")},
+       "C 259:2 unknown"},
+      {"those folders without an interface",
+       {root, Mount("0:93", "/", "/srv/x/dev", "tmpfs"), Mount("0:94", "/", "/srv/x/tmp", "tmpfs"),
+        Mount("0:95", "/", "/srv/x/devs", "sysfs")},
+       "C 259:2 unknown; 0:93 memory; 0:94 memory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder(c.lines, c.volumes);
+  }
+}
+
+// Chroots are kept up to their room: the last that fits leaves its set-up's RAM no letter, and
+// the one past it is judged as written, its tmp a RAM disk.
+TEST(ScanMountTable, ChrootsAreKnownUpToTheirRoom) {
+  std::vector<std::string> table = {Mount("259:2", "/", "/", "ext4")};
+  for (int i = 0; i <= kChrootRoom; ++i) {
+    const std::string folder = "/srv/c" + std::to_string(i);
+    table.push_back(
+        Mount(("0:" + std::to_string(300 + i)).c_str(), "/", (folder + "/proc").c_str(), "proc"));
+    table.push_back(
+        Mount(("0:" + std::to_string(400 + i)).c_str(), "/", (folder + "/tmp").c_str(), "tmpfs"));
+  }
+  EXPECT_EQ(LettersOf(table),
+            "C 259:2 unknown, D 0:" + std::to_string(400 + kChrootRoom) + " memory");
+}
+
 }  // namespace
