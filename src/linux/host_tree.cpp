@@ -67,7 +67,7 @@ bool IsChrootRamFolder(const ChrootFolders &chroots, std::string_view mount_poin
     if (!EndsWith(mount_point, tail)) {
       continue;
     }
-    const std::string_view folder = mount_point.substr(0, mount_point.size() - tail.size());
+    const std::string_view folder(mount_point.data(), mount_point.size() - tail.size());
     for (int i = 0; i < chroots.count; ++i) {
       if (ChrootFolder(chroots, i) == folder) {
         return true;

@@ -21,8 +21,9 @@ struct SystemFilesystems {
 
 void ClearSystemFilesystems(SystemFilesystems *filesystems);
 
-// Notes a RAM filesystem (the minor of its stand-in number) mounted at a location: kept when the
-// location is the system's on every family of machines.
+// Notes a filesystem without a device (the minor of its stand-in number) mounted at a location:
+// kept when the location is the system's on every family of machines. Its type need not be
+// RAM's: IsSystemRam asks of a later mount of it, which has the same.
 void NoteSystemRam(unsigned minor, const Location &location, SystemFilesystems *filesystems);
 
 // Whether the volume is a RAM filesystem first mounted at one of the system's locations.

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "family_evidence.h"
-#include "filesystem_kind.h"
 #include "mount_role.h"
 #include "rules/device_names.h"
 #include "text.h"
@@ -185,11 +184,14 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
   // RAM mounted at the system's location first is the system's wherever it is mounted later;
-  // only the first mount decides, so RAM kept as a volume before stays one.
+  // only the first mount decides, so RAM kept as a volume before stays one. Every filesystem
+  // without a device is noted, whatever its type, which its later mount shows again: the type
+  // is not looked up on the many lines of the system's own.
+  unsigned major = 0;
+  unsigned minor = 0;
   if (RoleOfPlace(point, place) == MountRole::kNone && !in_host_tree &&
-      ReadMountNumbers(line, mount) && mount->major == 0 &&
-      FsKindOf(TypeAfterHead(line, *mount)) == FsKind::kMemory) {
-    NoteSystemRam(mount->minor, *location, &scan->system_filesystems);
+      ReadMountDevice(line, *mount, &major, &minor) && major == 0) {
+    NoteSystemRam(minor, *location, &scan->system_filesystems);
   }
   // An overlay at a system location takes no letter. One in the system's own tree is C:'s, and
   // so is what holds its layers; one in its runtime, state or scratch folders is a program's
