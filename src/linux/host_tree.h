@@ -34,7 +34,7 @@ std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_v
 // up (a chroot's, a runc bundle's rootfs), whether or not a volume is mounted there: the first
 // kChrootRoom of them, their text up to kChrootTextSize.
 constexpr int kChrootRoom = 8;
-constexpr std::size_t kChrootTextSize = 4096;
+constexpr std::size_t kChrootTextSize = 1024;
 struct ChrootFolders {
   int count = 0;
   std::size_t text_used = 0;

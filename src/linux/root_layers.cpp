@@ -54,6 +54,7 @@ void ClearRootLayers(RootLayers *layers) {
   layers->text_used = 0;
   layers->early_count = 0;
   layers->early_text_used = 0;
+  layers->old_root_length = 0;
 }
 
 void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
@@ -75,22 +76,85 @@ void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
   }
 }
 
-void NoteLayerHolder(const LayerHolder &holder, int first, RootLayers *layers) {
-  if (holder.mount_point.empty() || holder.mount_point == "/") {
-    return;
-  }
-  const auto depth = static_cast<std::uint32_t>(holder.mount_point.size() + 1);
+namespace {
+
+// Notes the holder at path, as NoteLayerHolder does.
+void NoteHolderAt(std::string_view path, const LayerHolder &holder, int first, RootLayers *layers) {
+  const auto depth = static_cast<std::uint32_t>(path.size() + 1);
   for (int i = first; i < layers->count; ++i) {
     RootLayer &layer = layers->layers[i];
     const bool covers = depth > layer.holder_depth ||
                         (depth == layer.holder_depth && holder.line > layer.holder_line);
-    if (covers && FolderHolds(holder.mount_point, LayerPath(*layers, layer))) {
+    if (covers && FolderHolds(path, LayerPath(*layers, layer))) {
       layer.holder_depth = depth;
       layer.holder_line = holder.line;
       layer.holder_major = holder.major;
       layer.holder_minor = holder.minor;
     }
   }
+}
+
+// The path a mount point below the old root's folder has in the old root's tree; empty for
+// any other.
+std::string_view PathInOldRoot(const RootLayers &layers, std::string_view mount_point) {
+  const std::string_view root = OldRoot(layers);
+  if (root.empty() || mount_point.size() <= root.size() + 1 || mount_point[root.size()] != '/' ||
+      !StartsWith(mount_point, root)) {
+    return {};
+  }
+  return std::string_view(mount_point.data() + root.size(), mount_point.size() - root.size());
+}
+
+}  // namespace
+
+void NoteLayerHolder(const LayerHolder &holder, int first, RootLayers *layers) {
+  if (holder.mount_point.empty() || holder.mount_point == "/") {
+    return;
+  }
+  NoteHolderAt(holder.mount_point, holder, first, layers);
+  if (layers->old_root_length != 0) {
+    const std::string_view in_old_root = PathInOldRoot(*layers, holder.mount_point);
+    if (!in_old_root.empty()) {
+      NoteHolderAt(in_old_root, holder, first, layers);
+    }
+  }
+}
+
+bool ShowsOldRoot(const RootLayers &layers, std::string_view old_root_point,
+                  std::string_view inner_point) {
+  if (old_root_point.empty() || old_root_point == "/" ||
+      inner_point.size() <= old_root_point.size() + 1 ||
+      inner_point[old_root_point.size()] != '/' || !StartsWith(inner_point, old_root_point)) {
+    return false;
+  }
+  const std::string_view path(inner_point.data() + old_root_point.size(),
+                              inner_point.size() - old_root_point.size());
+  for (int i = 0; i < layers.count; ++i) {
+    if (FolderHolds(path, LayerPath(layers, layers.layers[i]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void SetOldRoot(std::string_view folder, RootLayers *layers) {
+  if (layers->old_root_length != 0 || folder.empty() || folder.size() > sizeof layers->old_root) {
+    return;
+  }
+  std::memcpy(layers->old_root, folder.data(), folder.size());
+  layers->old_root_length = folder.size();
+  for (int i = 0; i < layers->early_count; ++i) {
+    const EarlyMount &early = layers->early[i];
+    const std::string_view point(layers->early_text + early.start, early.length);
+    const std::string_view in_old_root = PathInOldRoot(*layers, point);
+    if (!in_old_root.empty()) {
+      NoteHolderAt(in_old_root, {point, early.major, early.minor, early.line}, 0, layers);
+    }
+  }
+}
+
+bool InOldRoot(const RootLayers &layers, std::string_view mount_point) {
+  return layers.old_root_length != 0 && FolderHolds(OldRoot(layers), mount_point);
 }
 
 void KeepEarlyMount(const LayerHolder &mount, RootLayers *layers) {

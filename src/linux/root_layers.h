@@ -43,6 +43,10 @@ struct EarlyMount {
   unsigned minor;
 };
 
+// Room for the old root's folder: an initramfs's is moved to a short path (/run/initramfs,
+// /mnt/live, /initrd); a longer one is not kept, and no old root is found there.
+constexpr std::size_t kOldRootSize = 512;
+
 // The layers seen so far. Only the counted part is ever read, so a new scan clears nothing else.
 struct RootLayers {
   int count = 0;
@@ -53,6 +57,10 @@ struct RootLayers {
   EarlyMount early[kEarlyMountCapacity];
   char early_text[kEarlyMountTextSize];
   std::size_t early_text_used = 0;
+  // The old root's folder, once found (see ShowsOldRoot): the initramfs's RAM that named the
+  // layers before a pivot_root, which now lies below it. None when its length is 0.
+  std::size_t old_root_length = 0;
+  char old_root[kOldRootSize];
 };
 
 // A filesystem's mount, as a holder of layers: its mount point, its device number and its line
@@ -73,7 +81,8 @@ void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers);
 
 // Notes a mount as the holder of each layer, from the layer first on, it is the deepest mount
 // above so far: of mounts at different depths the deepest holds it, whatever their order, and
-// of mounts at one folder the one listed later.
+// of mounts at one folder the one listed later. Below the old root, a mount is matched by the
+// path it has in the old root's tree too.
 void NoteLayerHolder(const LayerHolder &holder, int first, RootLayers *layers);
 
 // Keeps a mount the scan keeps no volume for as a holder of the layers kept later (see
@@ -84,6 +93,24 @@ void KeepEarlyMount(const LayerHolder &mount, RootLayers *layers);
 inline bool EarlyMountsFull(const RootLayers &layers) {
   return layers.early_count == kEarlyMountCapacity;
 }
+
+// The old root's folder; empty when none is found.
+inline std::string_view OldRoot(const RootLayers &layers) {
+  return std::string_view(layers.old_root, layers.old_root_length);
+}
+
+// Whether a mount at inner_point, below old_root_point, shows the old root's tree: the path below
+// old_root_point is a folder that holds one of the layers, as the initramfs named them before
+// the pivot.
+bool ShowsOldRoot(const RootLayers &layers, std::string_view old_root_point,
+                  std::string_view inner_point);
+
+// Makes folder the old root, and notes the early mounts below it as holders by the paths they
+// had in it. A folder too long to keep, or an old root found already, changes nothing.
+void SetOldRoot(std::string_view folder, RootLayers *layers);
+
+// Whether the mount point is the old root's folder or lies below it.
+bool InOldRoot(const RootLayers &layers, std::string_view mount_point);
 
 // Whether the filesystem is the holder of a layer, as far as the table has shown.
 bool HoldsLayerSoFar(const RootLayers &layers, const Volume &volume);

@@ -64,17 +64,53 @@ bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeSc
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
+// The kept volume as a holder of layers.
+LayerHolder HolderOf(const VolumeScan &scan, int other) {
+  const KeptVolume &kept = scan.others[other];
+  return {KeptMountPoint(scan, other), kept.volume.major, kept.volume.minor, kept.line};
+}
+
+// Looks for the old root of a pivot_root among the kept volumes once the root's layers are
+// known: RAM (the initramfs's rootfs or tmpfs) with a volume kept below it at a folder that, by
+// its path there, holds a layer. Only the pairs with the newcomer are tried, or every pair for
+// none (kNoVolume). Once found, the volumes kept below it hold the layers by their paths there.
+void FindOldRoot(VolumeScan *scan, int newcomer) {
+  RootLayers &layers = scan->root_layers;
+  if (layers.count == 0 || layers.old_root_length != 0) {
+    return;
+  }
+  for (int root = 0; root < scan->other_count; ++root) {
+    const Volume &volume = scan->others[root].volume;
+    if (volume.kind != FsKind::kMemory || volume.automount_id != 0) {
+      continue;
+    }
+    const std::string_view folder = KeptMountPoint(*scan, root);
+    for (int inner = 0; inner < scan->other_count; ++inner) {
+      if ((newcomer == kNoVolume || root == newcomer || inner == newcomer) &&
+          ShowsOldRoot(layers, folder, KeptMountPoint(*scan, inner))) {
+        SetOldRoot(folder, &layers);
+        for (int i = 0; i < scan->other_count; ++i) {
+          NoteLayerHolder(HolderOf(*scan, i), 0, &layers);
+        }
+        return;
+      }
+    }
+  }
+}
+
 // Keeps the layers of an overlay that is C:'s own, and notes the volumes kept so far, listed
 // before the layers were known, as their holders: the table is read once, and a volume the
 // scan has not kept takes no letter whatever it holds.
 void KeepLayersOfLine(const MountEntry &overlay, VolumeScan *scan) {
   const int before = scan->root_layers.count;
   KeepSystemLayers(overlay, &scan->root_layers);
-  for (int i = 0; i < scan->other_count && scan->root_layers.count > before; ++i) {
-    const KeptVolume &other = scan->others[i];
-    NoteLayerHolder({KeptMountPoint(*scan, i), other.volume.major, other.volume.minor, other.line},
-                    before, &scan->root_layers);
+  if (scan->root_layers.count == before) {
+    return;
   }
+  for (int i = 0; i < scan->other_count; ++i) {
+    NoteLayerHolder(HolderOf(*scan, i), before, &scan->root_layers);
+  }
+  FindOldRoot(scan, kNoVolume);
 }
 
 // Removes the other volume at index, keeping the others in table order.
@@ -354,6 +390,7 @@ bool AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     other.again = again;
     other.line = scan->lines;
     KeepIdentity(mount, &scan->identities, &other.identity);
+    FindOldRoot(scan, scan->other_count - 1);
     NoteKept(mount, volume, false, *scan);
     return true;
   }

@@ -1579,4 +1579,64 @@ TEST(ScanMountTable, ChrootsAreKnownUpToTheirRoom) {
             "C 259:2 unknown, D 0:" + std::to_string(400 + kChrootRoom) + " memory");
 }
 
+// A root overlay whose layers are named by the paths they had in the initramfs before a
+// pivot_root, and now lie below the old root's RAM: the layers are matched there, so the old
+// root's RAM, its images and the RAM of its changes take no letter, a persistence disk whose
+// folder holds the changes is C:'s, and the boot stick that holds only the images' files, and a
+// data disk, stay drives; in any order of the lines.
+TEST(ScanMountTable, LayersNamedBeforeAPivotLieBelowTheOldRoot) {
+  const std::string porteus_root = Mount(
+      "0:30", "/", "/", "overlay",
+      "rw,lowerdir=/memory/images/001-core.xzm:/memory/images/000-kernel.xzm,upperdir=/memory/"
+      "changes/upper,workdir=/memory/changes/work",
+      "overlay");
+  const std::string images[] = {
+      Mount("7:0", "/", "/mnt/live/memory/images/000-kernel.xzm", "squashfs", "ro", "/dev/loop0"),
+      Mount("7:1", "/", "/mnt/live/memory/images/001-core.xzm", "squashfs", "ro", "/dev/loop1")};
+  const struct {
+    const char *name;
+    std::vector<std::string> lines;
+    std::string volumes;
+  } cases[] = {
+      {"changes in RAM",
+       {porteus_root, Mount("0:2", "/", "/mnt/live", "tmpfs"), images[0], images[1],
+        Mount("0:31", "/", "/mnt/live/memory/changes", "tmpfs"),
+        Mount("8:17", "/", "/mnt/sdb1", "vfat", "rw", "/dev/sdb1")},
+       "C 0:30 local; 8:17 unknown"},
+      {"changes in a folder of the stick",
+       {porteus_root, Mount("0:2", "/", "/mnt/live", "rootfs"), images[0], images[1],
+        Mount("8:17", "/porteus/changes", "/mnt/live/memory/changes", "vfat", "rw", "/dev/sdb1"),
+        Mount("8:17", "/", "/mnt/sdb1", "vfat", "rw", "/dev/sdb1")},
+       "C 0:30 local"},
+      {"a save partition that holds only a file",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/pup_ro2,upperdir=/pup_rw/upper,workdir=/pup_rw/work", "overlay"),
+        Mount("0:1", "/", "/initrd", "rootfs"),
+        Mount("7:2", "/", "/initrd/pup_ro2", "squashfs", "ro", "/dev/loop2"),
+        Mount("0:33", "/", "/initrd/pup_rw", "tmpfs"),
+        Mount("8:2", "/", "/initrd/mnt/dev_save", "ext4", "rw", "/dev/sda2")},
+       "C 0:30 local; 8:2 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder(c.lines, c.volumes);
+  }
+}
+
+// No old root without the evidence: RAM with a disk below it whose path there holds no layer (a
+// name a layer's folder only starts with), or a disk (not RAM) around a folder that would hold
+// one, is no old root, and their volumes keep their letters.
+TEST(ScanMountTable, NoOldRootWithoutItsEvidence) {
+  const std::string root =
+      Mount("0:30", "/", "/", "overlay", "rw,lowerdir=/memory/images/a,upperdir=/u/up,workdir=/u/w",
+            "overlay");
+  EXPECT_EQ(VolumesLettered(LettersOf({root, Mount("0:40", "/", "/mnt/ram", "tmpfs"),
+                                       Mount("8:1", "/", "/mnt/ram/mem", "ext4")})),
+            "C 0:30 local; 0:40 memory; 8:1 unknown");
+  EXPECT_EQ(VolumesLettered(LettersOf(
+                {root, Mount("8:2", "/", "/mnt/disk", "ext4"),
+                 Mount("7:0", "/", "/mnt/disk/memory/images/a", "squashfs", "ro", "/dev/loop0")})),
+            "C 0:30 local; 7:0 local; 8:2 unknown");
+}
+
 }  // namespace
