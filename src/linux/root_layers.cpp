@@ -22,12 +22,13 @@ void KeepLayersOf(std::string_view value, RootLayers *layers) {
     if (at == value.size() || value[at] == ':') {
       if (fits && used > start && layers->count < kRootLayerCapacity) {
         RootLayer &layer = layers->layers[layers->count++];
-        layer = RootLayer{static_cast<std::uint32_t>(start),
-                          static_cast<std::uint32_t>(used - start),
-                          0,
-                          0,
-                          0,
-                          0};
+        layer = RootLayer{};
+        layer.start = static_cast<std::uint32_t>(start);
+        layer.length = static_cast<std::uint32_t>(used - start);
+        if (used - start >= 2) {
+          const auto byte = static_cast<unsigned char>(text[start + 1]);
+          layers->first_name_bytes[byte / 64] |= std::uint64_t{1} << (byte % 64);
+        }
       }
       used = fits ? used : start;
       start = used;
@@ -55,6 +56,10 @@ void ClearRootLayers(RootLayers *layers) {
   layers->early_count = 0;
   layers->early_text_used = 0;
   layers->old_root_length = 0;
+  layers->holders_changed = false;
+  for (std::uint64_t &bits : layers->first_name_bytes) {
+    bits = 0;
+  }
 }
 
 void KeepSystemLayers(const MountEntry &overlay, RootLayers *layers) {
@@ -86,6 +91,7 @@ void NoteHolderAt(std::string_view path, const LayerHolder &holder, int first, R
     const bool covers = depth > layer.holder_depth ||
                         (depth == layer.holder_depth && holder.line > layer.holder_line);
     if (covers && FolderHolds(path, LayerPath(*layers, layer))) {
+      layers->holders_changed = true;
       layer.holder_depth = depth;
       layer.holder_line = holder.line;
       layer.holder_major = holder.major;

@@ -61,7 +61,25 @@ struct RootLayers {
   // layers before a pivot_root, which now lies below it. None when its length is 0.
   std::size_t old_root_length = 0;
   char old_root[kOldRootSize];
+  // Set whenever a layer's holder changes, for a caller that keeps what it counted of holders
+  // until then; the caller clears it.
+  bool holders_changed = false;
+  // The second bytes of the layers' paths (the first of their first folder's name), one bit a
+  // byte value: a mount point whose second byte is none of them holds no layer, told with one
+  // look, as most lines of a busy table are.
+  std::uint64_t first_name_bytes[4] = {};
 };
+
+// Whether a mount at mount_point may hold one of the layers: false only when it certainly
+// holds none (see first_name_bytes); below an old root, always true.
+inline bool MayHoldALayer(const RootLayers &layers, std::string_view mount_point) {
+  if (layers.count == 0 || mount_point.size() < 2) {
+    return false;
+  }
+  const auto byte = static_cast<unsigned char>(mount_point[1]);
+  return layers.old_root_length != 0 ||
+         (layers.first_name_bytes[byte / 64] >> (byte % 64) & 1u) != 0;
+}
 
 // A filesystem's mount, as a holder of layers: its mount point, its device number and its line
 // in the table.

@@ -50,9 +50,16 @@ int AutomountUnder(const VolumeScan &scan, const MountEntry &head) {
 // Whether every letter a mount could take is taken, so that the rest of its line cannot
 // matter: unless it is mounted over an automount point, whose letter it takes. A floppy's mount
 // (told by its major, read only when that decides) could take A: or B:, any other D: to Z:.
-bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeScan &scan) {
-  // With a root of layers, a volume may still make room: see AddMountToScan.
-  const bool others_full = scan.other_count == kOtherCapacity && scan.root_layers.count == 0;
+int OthersHoldingNoLayerSoFar(VolumeScan *scan);
+
+bool ScanIsFullFor(const MountLine &line, const MountEntry &head, VolumeScan *scan_to_count) {
+  const VolumeScan &scan = *scan_to_count;
+  // With a root of layers, a volume may still make room while more than the last room's volumes
+  // hold layers: see AddMountToScan.
+  const bool others_full =
+      scan.other_count == kOtherCapacity &&
+      (scan.root_layers.count == 0 ||
+       OthersHoldingNoLayerSoFar(scan_to_count) >= kOtherCapacity - kRootLayerVolumeRoom);
   const bool floppies_full = scan.floppy_count == kFloppyLetterCount;
   bool full = others_full;
   if (others_full != floppies_full) {
@@ -198,8 +205,8 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   const Family family = scan->family != Family::kEveryMachine || MarkerAt(point) == kNoMarker
                             ? scan->family
                             : FamilyToldBy(point, TypeAfterHead(line, *mount), &markers);
-  if (scan->root_layers.count > 0 || scan->automount_count > 0 || family != scan->family ||
-      markers != scan->family_markers_seen) {
+  if (MayHoldALayer(scan->root_layers, point) || scan->automount_count > 0 ||
+      family != scan->family || markers != scan->family_markers_seen) {
     if (!ReadMountNumbers(line, mount)) {
       return MountRole::kNone;
     }
@@ -209,7 +216,7 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   }
   // On a busy table most lines come once every letter is taken, or lie at the system's
   // locations, and their heads say so: the rest of the line is not read.
-  if (point != "/" && ScanIsFullFor(line, *mount, *scan) &&
+  if (point != "/" && ScanIsFullFor(line, *mount, scan) &&
       (in_host_tree || !IsRootPartLocation(point))) {
     return MountRole::kNone;
   }
@@ -255,6 +262,7 @@ void ForgetIdentity(VolumeScan *scan, VolumeIdentity dropped) {
 }
 
 void RemoveOther(VolumeScan *scan, int index) {
+  scan->others_holding_none = -1;
   ForgetIdentity(scan, scan->others[index].identity);
   for (int i = index + 1; i < scan->other_count; ++i) {
     scan->others[i - 1] = scan->others[i];
@@ -263,11 +271,16 @@ void RemoveOther(VolumeScan *scan, int index) {
 }
 
 // How many of the others hold no root layer so far.
-int OthersHoldingNoLayerSoFar(const VolumeScan &scan) {
-  int count = 0;
-  for (int i = 0; i < scan.other_count; ++i) {
-    count += !HoldsLayerSoFar(scan.root_layers, scan.others[i].volume);
+int OthersHoldingNoLayerSoFar(VolumeScan *scan) {
+  if (scan->others_holding_none >= 0 && !scan->root_layers.holders_changed) {
+    return scan->others_holding_none;
   }
+  int count = 0;
+  for (int i = 0; i < scan->other_count; ++i) {
+    count += !HoldsLayerSoFar(scan->root_layers, scan->others[i].volume);
+  }
+  scan->root_layers.holders_changed = false;
+  scan->others_holding_none = count;
   return count;
 }
 
@@ -341,6 +354,7 @@ bool AddMountToScan(const MountEntry &mount, const Location &location, MountRole
     KeptVolume &point = scan->others[automount];
     const unsigned long id = point.volume.automount_id;
     point.volume = volume;
+    scan->others_holding_none = -1;
     point.volume.automount_id = id;
     ForgetIdentity(scan, point.identity);
     KeepIdentity(mount, &scan->identities, &point.identity);
@@ -379,12 +393,13 @@ bool AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   // volume is kept once the others fill the rest of the room, so that a holder so far that
   // a deeper mount listed later relieves of its layers takes its letter in table order.
   if (scan->other_count == kOtherCapacity && !HoldsLayerSoFar(scan->root_layers, volume)) {
-    if (OthersHoldingNoLayerSoFar(*scan) >= kOtherCapacity - kRootLayerVolumeRoom) {
+    if (OthersHoldingNoLayerSoFar(scan) >= kOtherCapacity - kRootLayerVolumeRoom) {
       return false;
     }
     RemoveOther(scan, OtherHoldingLayerSoFar(*scan));
   }
   if (scan->other_count < kOtherCapacity) {
+    scan->others_holding_none = -1;
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
     other.again = again;
@@ -466,6 +481,7 @@ void StartScan(VolumeScan *scan) {
   ClearRootLayers(&scan->root_layers);
   ClearSystemFilesystems(&scan->system_filesystems);
   scan->other_count = scan->automount_count = 0;
+  scan->others_holding_none = -1;
 }
 
 std::string_view KeptMountPoint(const VolumeScan &scan, int other) {

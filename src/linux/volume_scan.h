@@ -68,6 +68,10 @@ struct VolumeScan {
   Volume floppies[kFloppyLetterCount];
   int other_count = 0;
   int automount_count = 0;  // of the others, how many are automount points
+  // Of the others, how many hold no root layer, as last counted: -1 once the others or the
+  // layers' holders have changed since, so that a table of thousands of lines beside a full set
+  // of letters counts them again only when that may have changed.
+  int others_holding_none = -1;
   KeptVolume others[kOtherCapacity];
   IdentityPool identities;  // the root's and the others', in no order
   // Told of the mounts kept, for a caller that wants where they are mounted; none when null.
