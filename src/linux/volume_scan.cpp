@@ -418,6 +418,7 @@ bool AddMountToScan(const MountEntry &mount, const Location &location, MountRole
 // is and wherever the table lists that.
 void ScanLineInto(const MountLine &line, MountEntry *mount, VolumeScan *scan) {
   ++scan->lines;
+  mount->mount_point = {};  // a line whose head does not parse has none, not the last line's
   Location location{};
   const MountRole role = ParseMountRole(line, mount, &location, scan);
   const bool kept = role != MountRole::kNone && role != MountRole::kUndecided &&

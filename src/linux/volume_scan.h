@@ -95,9 +95,11 @@ void StartScan(VolumeScan *scan);
 // line whose volume could take no letter the scan has room for is left at its head, as most
 // lines of a busy table are. The mounts that tell the table's family set the scan's, and each
 // mount is noted as a holder of the root's layers below it. A kernel interface mounted at its
-// folder below a volume kept so far tells that volume's folder to be another system's tree:
-// the mounts below it, kept before and listed after, are then judged as that system sees
-// them. What was left out before it was known stays out: the table is read once.
+// folder below another folder tells a chroot being set up there, whose set-up's RAM, kept
+// before or listed after, takes no letter; below a volume kept so far, it tells that volume's
+// folder to be another system's tree: the mounts below it, kept before and listed after, are
+// then judged as that system sees them. What was left out before it was known stays out: the
+// table is read once.
 void ScanMountLine(const MountLine &line, VolumeScan *scan);
 
 // Scans every line of the table open on fd, as ScanMountLine does: the table is read once.

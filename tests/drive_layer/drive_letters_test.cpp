@@ -1639,4 +1639,14 @@ TEST(ScanMountTable, NoOldRootWithoutItsEvidence) {
             "C 0:30 local; 7:0 local; 8:2 unknown");
 }
 
+// A line whose head does not parse holds nothing: the mount point the line before it had is not
+// taken for its own, so the disk at that folder still holds the layer there.
+TEST(ScanMountTable, ALineWithoutAMountPointHoldsNoLayer) {
+  EXPECT_EQ(LettersOfFile(
+                {Mount("8:1", "/", "/mnt/x", "ext4"), "999 1 8:33 /",
+                 Mount("0:30", "/", "/", "overlay",
+                       "rw,lowerdir=/mnt/x/low,upperdir=/mnt/x/up,workdir=/mnt/x/w", "overlay")}),
+            "C 0:30 local");
+}
+
 }  // namespace
