@@ -16,7 +16,7 @@
 constexpr unsigned kSystemRamRoom = 4096;
 
 struct SystemFilesystems {
-  std::uint64_t ram[kSystemRamRoom / 64];
+  std::uint64_t ram[kSystemRamRoom / 64] = {};
 };
 
 void ClearSystemFilesystems(SystemFilesystems *filesystems);

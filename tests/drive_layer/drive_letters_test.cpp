@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -1647,6 +1648,20 @@ TEST(ScanMountTable, ALineWithoutAMountPointHoldsNoLayer) {
                  Mount("0:30", "/", "/", "overlay",
                        "rw,lowerdir=/mnt/x/low,upperdir=/mnt/x/up,workdir=/mnt/x/w", "overlay")}),
             "C 0:30 local");
+}
+
+// A scan made without StartScan, as a caller may declare one, starts with no system RAM known,
+// whatever its memory held: built over bytes all set, it still gives a RAM disk its letter.
+TEST(ScanMountLine, ANewScanKnowsNoSystemRam) {
+  alignas(VolumeScan) static unsigned char bytes[sizeof(VolumeScan)];
+  std::memset(bytes, 0xFF, sizeof bytes);
+  auto *scan = new (bytes) VolumeScan;
+  for (std::string line :
+       {Mount("259:2", "/", "/", "ext4"), Mount("0:61", "/", "/srv/ram", "tmpfs")}) {
+    ScanMountLine({line.data(), line.size()}, scan);
+  }
+  EXPECT_EQ(LettersText(*scan), "C 259:2 unknown, D 0:61 memory");
+  scan->~VolumeScan();
 }
 
 }  // namespace
