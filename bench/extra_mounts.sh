@@ -1,8 +1,11 @@
 # The extra mounts the benchmarks measure with, in the caller's private mount namespace; source
-# it. Two kinds: tmpfs mounts that could take letters, and pods' secrets under the kubelet's
-# folder, which take none, so that every line of them is read and classified in full.
+# it. Three kinds: tmpfs mounts in a tmpfs's folders that could take letters; tmpfs mounts at
+# folders of the root's own disk, whose first ones take every letter left and the rest come
+# beside a full set of letters, as a login node's automounted homes or a build farm's scratch
+# mounts do; and pods' secrets under the kubelet's folder, which take none, so that every line
+# of them is read and classified in full.
 
-# with_extra COUNT KIND: mounts COUNT extra tmpfs mounts of KIND (letters or pods).
+# with_extra COUNT KIND: mounts COUNT extra tmpfs mounts of KIND (letters, beside or pods).
 with_extra() {
   local count=$1 kind=$2 i
   if [ "$kind" = letters ]; then
@@ -11,6 +14,13 @@ with_extra() {
     mkdir -p /mnt
     place=$(mktemp -d /mnt/drive-report-bench.XXXXXX)
     mount -t tmpfs bench "$place"
+    for i in $(seq "$count"); do
+      mkdir "$place/m$i"
+      mount -t tmpfs "extra$i" "$place/m$i"
+    done
+  elif [ "$kind" = beside ]; then
+    # A folder of the root's disk, which is no mount of its own.
+    place=$(mktemp -d /bench-beside.XXXXXX)
     for i in $(seq "$count"); do
       mkdir "$place/m$i"
       mount -t tmpfs "extra$i" "$place/m$i"
@@ -26,5 +36,13 @@ with_extra() {
   fi
 }
 without_extra() {  # KIND: unmounts what with_extra mounted
-  if [ "$1" = letters ]; then umount -R "$place" && rmdir "$place"; else umount -R /var/lib; fi
+  case $1 in
+    letters) umount -R "$place" && rmdir "$place" ;;
+    beside)
+      local folder
+      for folder in "$place"/m*; do umount "$folder"; done
+      rm -r "$place"
+      ;;
+    *) umount -R /var/lib ;;
+  esac
 }

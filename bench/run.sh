@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures drive-report, dynamic and static, beside its peers on one mount table, and again in a private mount
-# namespace (that part needs root) with 2,000 extra tmpfs mounts of two kinds: ones that would
-# take letters, and pods' secrets under the kubelet's folder, which take none, so that every
+# namespace (that part needs root) with 2,000 extra tmpfs mounts of three kinds: ones in a
+# tmpfs's folders that would take letters, ones at folders of the root's disk beside a full set
+# of letters, and pods' secrets under the kubelet's folder, which take none, so that every
 # line of them is read and classified in full. Instructions are user-space
 # instructions counted by callgrind, which repeat where wall time on a shared machine does not.
 # The figures also go to bench/results.md, which the README links to; its "Speed devices"
@@ -86,12 +87,15 @@ measure() {
   into[heap ours]=$(heap $report)
 }
 
-declare -A small large pods
+declare -A small large beside pods
 measure small
 if [ "$extra" -gt 0 ]; then
   with_extra "$extra" letters
   measure large
   without_extra letters
+  with_extra "$extra" beside
+  measure beside
+  without_extra beside
   with_extra "$extra" pods
   measure pods
   without_extra pods
@@ -116,16 +120,17 @@ table() {
 }
 if [ "$extra" -gt 0 ]; then
   table large "Extra tmpfs mounts that could take letters:"
+  table beside "Extra tmpfs mounts at folders of the root's disk, most beside a full set of letters:"
   table pods "Extra pod secrets, which take no letter:"
   echo
-  echo "| peak resident memory, KiB | ${small[lines]} lines | ${large[lines]} lines | ${pods[lines]} pod lines |"
-  echo "|---|---:|---:|---:|"
-  echo "| \`drive-report\` | ${small[peak ours]} | ${large[peak ours]} | ${pods[peak ours]} |"
-  echo "| \`cat\` | ${small[peak cat]} | ${large[peak cat]} | ${pods[peak cat]} |"
+  echo "| peak resident memory, KiB | ${small[lines]} lines | ${large[lines]} lines | ${beside[lines]} lines beside | ${pods[lines]} pod lines |"
+  echo "|---|---:|---:|---:|---:|"
+  echo "| \`drive-report\` | ${small[peak ours]} | ${large[peak ours]} | ${beside[peak ours]} | ${pods[peak ours]} |"
+  echo "| \`cat\` | ${small[peak cat]} | ${large[peak cat]} | ${beside[peak cat]} | ${pods[peak cat]} |"
   echo
-  echo "| heap of \`drive-report\` | ${small[lines]} lines | ${large[lines]} lines | ${pods[lines]} pod lines |"
-  echo "|---|---:|---:|---:|"
-  echo "| allocations | ${small[heap ours]} | ${large[heap ours]} | ${pods[heap ours]} |"
+  echo "| heap of \`drive-report\` | ${small[lines]} lines | ${large[lines]} lines | ${beside[lines]} lines beside | ${pods[lines]} pod lines |"
+  echo "|---|---:|---:|---:|---:|"
+  echo "| allocations | ${small[heap ours]} | ${large[heap ours]} | ${beside[heap ours]} | ${pods[heap ours]} |"
 else
   echo
   echo "| program | instructions, $small_lines lines |"

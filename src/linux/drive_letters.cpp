@@ -6,6 +6,7 @@
 #include "mount_location.h"
 #include "mount_role.h"
 #include "root_layers.h"
+#include "rules/device_names.h"
 #include "rules/system_drive.h"
 
 namespace {
@@ -21,6 +22,25 @@ bool BelongsToRoot(const VolumeScan &scan, const Volume &volume) {
 // kept before it.
 bool HoldsRootLayer(const VolumeScan &scan, int other) {
   return HoldsLayerSoFar(scan.root_layers, scan.others[other].volume);
+}
+
+// Whether a volume in the old root's tree of a pivot_root is that system's own: its RAM, and
+// what has no disk of its own (a layer's image on a loop device, a RAM block device). A disk
+// there that holds no layer stays a drive.
+bool OldRootsOwn(const VolumeScan &scan, int other) {
+  const Volume &volume = scan.others[other].volume;
+  if (!InOldRoot(scan.root_layers, KeptMountPoint(scan, other))) {
+    return false;
+  }
+  if (volume.major == 0 || volume.kind == FsKind::kMemory) {
+    return true;
+  }
+  for (const DeviceMajorRule &rule : kFixedMajors) {
+    if (rule.major == volume.major) {
+      return rule.device_class == DeviceClass::kLoop || rule.device_class == DeviceClass::kMemory;
+    }
+  }
+  return false;
 }
 
 // A drive whose number could not be read keeps its letter, and its type is unknown: no
@@ -47,7 +67,8 @@ bool DriveBelongsToRoot(const VolumeScan &scan, const DriveDevice &drive) {
 // the system's.
 int OtherLettered(const VolumeScan &scan, int i) {
   const Volume &volume = scan.others[i].volume;
-  if (BelongsToRoot(scan, volume) || HoldsRootLayer(scan, i)) {
+  if (BelongsToRoot(scan, volume) || HoldsRootLayer(scan, i) || OldRootsOwn(scan, i) ||
+      scan.others[i].holds_mounts) {
     return kNoVolume;
   }
   const Place place = volume.location.place[static_cast<int>(scan.family)];

@@ -37,3 +37,42 @@ Location LocationBelowHostTree(const HostTree &tree, std::string_view mount_poin
   }
   return location;
 }
+
+namespace {
+
+std::string_view ChrootFolder(const ChrootFolders &chroots, int i) {
+  return std::string_view(chroots.text + chroots.start[i], chroots.length[i]);
+}
+
+}  // namespace
+
+bool KeepChrootFolder(std::string_view folder, ChrootFolders *chroots) {
+  for (int i = 0; i < chroots->count; ++i) {
+    if (ChrootFolder(*chroots, i) == folder) {
+      return false;
+    }
+  }
+  if (chroots->count == kChrootRoom || folder.size() > sizeof chroots->text - chroots->text_used) {
+    return false;
+  }
+  std::memcpy(chroots->text + chroots->text_used, folder.data(), folder.size());
+  chroots->start[chroots->count] = chroots->text_used;
+  chroots->length[chroots->count++] = folder.size();
+  chroots->text_used += folder.size();
+  return true;
+}
+
+bool IsChrootRamFolder(const ChrootFolders &chroots, std::string_view mount_point) {
+  for (const std::string_view tail : kChrootRamFolders) {
+    if (!EndsWith(mount_point, tail)) {
+      continue;
+    }
+    const std::string_view folder(mount_point.data(), mount_point.size() - tail.size());
+    for (int i = 0; i < chroots.count; ++i) {
+      if (ChrootFolder(chroots, i) == folder) {
+        return true;
+      }
+    }
+  }
+  return false;
+}

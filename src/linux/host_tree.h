@@ -30,6 +30,26 @@ void SetHostTree(std::string_view root, HostTree *tree);
 std::string_view HostTreeOfInterface(std::string_view mount_point, std::string_view root,
                                      std::string_view *fs_type);
 
+// The folders where a kernel interface of kHostTreeInterfaces shows a system's tree being set
+// up (a chroot's, a runc bundle's rootfs), whether or not a volume is mounted there: the first
+// kChrootRoom of them, their text up to kChrootTextSize.
+constexpr int kChrootRoom = 8;
+constexpr std::size_t kChrootTextSize = 1024;
+struct ChrootFolders {
+  int count = 0;
+  std::size_t text_used = 0;
+  std::size_t start[kChrootRoom];
+  std::size_t length[kChrootRoom];
+  char text[kChrootTextSize];
+};
+
+// Keeps a chroot's folder: false when it is kept already, or there is no room for it.
+bool KeepChrootFolder(std::string_view folder, ChrootFolders *chroots);
+
+// Whether RAM mounted at mount_point is a chroot's set-up's own: at one of kChrootRamFolders
+// below a kept chroot's folder.
+bool IsChrootRamFolder(const ChrootFolders &chroots, std::string_view mount_point);
+
 // Whether the mount point lies below the tree's folder (the folder itself is not below it).
 // Inline, as every line of a table asks, and on most tables there is no tree.
 inline bool InHostTree(const HostTree &tree, std::string_view mount_point) {

@@ -250,6 +250,23 @@ bool ReadMountParent(const MountLine &line, const MountEntry &head, unsigned lon
   return true;
 }
 
+bool ReadMountDevice(const MountLine &line, const MountEntry &head, unsigned *major,
+                     unsigned *minor) {
+  const char *text = line.text;
+  const std::size_t end = head.root_start - 1;
+  std::size_t start = end;
+  while (start > 0 && text[start - 1] != ' ') {
+    --start;
+  }
+  const std::string_view field(text + start, end - start);
+  const std::size_t major_digits = DecimalPrefix(field, major);
+  if (major_digits == 0 || major_digits == field.size() || field[major_digits] != ':') {
+    return false;
+  }
+  const std::string_view rest(field.data() + major_digits + 1, field.size() - major_digits - 1);
+  return !rest.empty() && DecimalPrefix(rest, minor) == rest.size();
+}
+
 std::size_t FilesystemFieldsStart(const MountLine &line, const MountEntry &head) {
   // From the mount options' second byte: they are one field, never a lone "-".
   const std::size_t separator = SeparatorAt(line, head.tail_start + 1, line.length);

@@ -61,6 +61,12 @@ bool ReadMountNumbers(const MountLine &line, MountEntry *entry);
 bool ReadMountMajor(const MountLine &line, const MountEntry &head, unsigned *major);
 // The parent's mount ID alone, the second field, for a caller that needs nothing else yet.
 bool ReadMountParent(const MountLine &line, const MountEntry &head, unsigned long *parent_id);
+
+// The device number alone, from the field that ends at the root's, without the IDs before it:
+// for a caller that notes it on many lines of a busy table. False when it is not two numbers
+// joined by a colon.
+bool ReadMountDevice(const MountLine &line, const MountEntry &head, unsigned *major,
+                     unsigned *minor);
 bool ParseMountTail(const MountLine &line, MountEntry *entry);
 
 // Where the filesystem's own fields (type, source, options) start in a line whose head was

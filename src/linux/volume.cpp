@@ -7,6 +7,23 @@
 #include "rules/boot_partitions.h"
 #include "text.h"
 
+namespace {
+
+// FNV-1a, 64 bits, of a pool's name.
+std::uint64_t DigestOfPool(std::string_view name) {
+  std::uint64_t digest = 0xcbf29ce484222325u;
+  for (const char byte : name) {
+    digest = (digest ^ static_cast<unsigned char>(byte)) * 0x100000001b3u;
+  }
+  return digest;
+}
+
+bool HasPool(const Volume &volume) {
+  return volume.pool.length != 0;
+}
+
+}  // namespace
+
 Volume VolumeOfMount(const MountEntry &mount) {
   Volume volume{};
   volume.major = mount.major;
@@ -19,7 +36,7 @@ Volume VolumeOfMount(const MountEntry &mount) {
     // The pool is the dataset's first component: rpool/ROOT/ubuntu belongs to rpool.
     const std::string_view pool = FirstItem(mount.source, '/');
     if (!pool.empty() && pool.size() < kPoolNameSize) {
-      std::memcpy(volume.pool, pool.data(), pool.size());
+      volume.pool = PoolName{pool.size(), DigestOfPool(pool)};
     }
   }
   if (volume.kind == FsKind::kAutomount) {
@@ -162,8 +179,8 @@ std::string_view MountPointOf(const IdentityPool &pool, const VolumeIdentity &id
 }
 
 bool SameFilesystem(const Volume &a, const Volume &b) {
-  if (a.pool[0] != '\0' || b.pool[0] != '\0') {
-    return std::strcmp(a.pool, b.pool) == 0;
+  if (HasPool(a) || HasPool(b)) {
+    return a.pool.length == b.pool.length && a.pool.digest == b.pool.digest;
   }
   return a.major == b.major && a.minor == b.minor;
 }
@@ -179,7 +196,7 @@ int IndexOfFilesystem(const Volume *volumes, int count, const Volume &volume) {
 
 bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volume,
                  const IdentityPool &pool, const VolumeIdentity &identity) {
-  if (volume.major != 0 || volume.pool[0] != '\0') {
+  if (volume.major != 0 || HasPool(volume)) {
     return SameFilesystem(seen, volume);
   }
   // A stand-in number is the kernel's to hand out again: a whole identity tells the volume
@@ -187,5 +204,5 @@ bool ShowsVolume(const MountEntry &mount, const Volume &seen, const Volume &volu
   if (!HasIdentity(mount, pool, identity)) {
     return false;
   }
-  return IsWhole(identity) ? seen.major == 0 && seen.pool[0] == '\0' : SameFilesystem(seen, volume);
+  return IsWhole(identity) ? seen.major == 0 && !HasPool(seen) : SameFilesystem(seen, volume);
 }

@@ -11,10 +11,17 @@
 #include "rules/vocabulary.h"
 #include "sysfs_reader.h"
 
-// Room for a ZFS pool's name with its NUL: ZFS names a pool in at most 255 bytes, so every
-// pool's name fits whole. A source whose first part is longer is no pool's, and is told apart
-// by its device number.
+// The bound on a ZFS pool's name with a NUL after it: ZFS names a pool in at most 255 bytes. A
+// source whose first part is longer is no pool's, and is told apart by its device number.
 constexpr std::size_t kPoolNameSize = 256;
+
+// A ZFS pool, as a volume keeps it: its name's length and a digest of its bytes, which tell
+// pools apart as the name does (the names of two pools on one machine whose digests agree
+// would need 2^32 pools), in sixteen bytes rather than the name's room. No pool: length 0.
+struct PoolName {
+  std::size_t length;
+  std::uint64_t digest;
+};
 
 // Room for a kept mount point: a path as long as the kernel's path calls take (PATH_MAX). A
 // longer one is not kept.
@@ -28,7 +35,7 @@ struct Volume {
   // device its mount source names, when that is exactly /dev/NAME; otherwise empty.
   char device_name[kDeviceNameSize];
   // For ZFS, the pool: every dataset of a pool is one volume, as a btrfs's subvolumes are.
-  char pool[kPoolNameSize];
+  PoolName pool;
   // For a direct automount point, its mount's ID, kept when a filesystem is mounted over it
   // and takes its place; 0 for any other volume.
   unsigned long automount_id;

@@ -51,9 +51,16 @@ int AutomountUnder(const VolumeScan &scan, const MountEntry &head) {
 // Whether every letter a mount could take is taken, so that the rest of its line cannot
 // matter: unless it is mounted over an automount point, whose letter it takes. A floppy's mount
 // (told by its major, read only when that decides) could take A: or B:, any other D: to Z:.
-bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeScan &scan) {
-  // With a root of layers, a volume may still make room: see AddMountToScan.
-  const bool others_full = scan.other_count == kOtherCapacity && scan.root_layers.count == 0;
+int OthersHoldingNoLayerSoFar(VolumeScan *scan);
+
+bool ScanIsFullFor(const MountLine &line, const MountEntry &head, VolumeScan *scan_to_count) {
+  const VolumeScan &scan = *scan_to_count;
+  // With a root of layers, a volume may still make room while more than the last room's volumes
+  // hold layers: see AddMountToScan.
+  const bool others_full =
+      scan.other_count == kOtherCapacity &&
+      (scan.root_layers.count == 0 ||
+       OthersHoldingNoLayerSoFar(scan_to_count) >= kOtherCapacity - kRootLayerVolumeRoom);
   const bool floppies_full = scan.floppy_count == kFloppyLetterCount;
   bool full = others_full;
   if (others_full != floppies_full) {
@@ -65,20 +72,38 @@ bool ScanIsFullFor(const MountLine &line, const MountEntry &head, const VolumeSc
   return full && (scan.automount_count == 0 || AutomountUnder(scan, head) < 0);
 }
 
-// The other volume whose mount point is the deepest folder that holds point and is not it, or
-// kNoVolume.
-int OtherAround(const VolumeScan &scan, std::string_view point) {
-  int found = kNoVolume;
-  std::size_t found_length = 0;
-  for (int i = 0; i < scan.other_count; ++i) {
-    const std::string_view folder = KeptMountPoint(scan, i);
-    if (folder.size() > found_length && folder.size() < point.size() &&
-        FolderHolds(folder, point)) {
-      found = i;
-      found_length = folder.size();
+// The kept volume as a holder of layers.
+LayerHolder HolderOf(const VolumeScan &scan, int other) {
+  const KeptVolume &kept = scan.others[other];
+  return {KeptMountPoint(scan, other), kept.volume.major, kept.volume.minor, kept.line};
+}
+
+// Looks for the old root of a pivot_root among the kept volumes once the root's layers are
+// known: RAM (the initramfs's rootfs or tmpfs) with a volume kept below it at a folder that, by
+// its path there, holds a layer. Only the pairs with the newcomer are tried, or every pair for
+// none (kNoVolume). Once found, the volumes kept below it hold the layers by their paths there.
+void FindOldRoot(VolumeScan *scan, int newcomer) {
+  RootLayers &layers = scan->root_layers;
+  if (layers.count == 0 || layers.old_root_length != 0) {
+    return;
+  }
+  for (int root = 0; root < scan->other_count; ++root) {
+    const Volume &volume = scan->others[root].volume;
+    if (volume.kind != FsKind::kMemory || volume.automount_id != 0) {
+      continue;
+    }
+    const std::string_view folder = KeptMountPoint(*scan, root);
+    for (int inner = 0; inner < scan->other_count; ++inner) {
+      if ((newcomer == kNoVolume || root == newcomer || inner == newcomer) &&
+          ShowsOldRoot(layers, folder, KeptMountPoint(*scan, inner))) {
+        SetOldRoot(folder, &layers);
+        for (int i = 0; i < scan->other_count; ++i) {
+          NoteLayerHolder(HolderOf(*scan, i), 0, &layers);
+        }
+        return;
+      }
     }
   }
-  return found;
 }
 
 // Keeps the layers of an overlay that is C:'s own, and notes the volumes kept so far, listed
@@ -87,11 +112,13 @@ int OtherAround(const VolumeScan &scan, std::string_view point) {
 void KeepLayersOfLine(const MountEntry &overlay, VolumeScan *scan) {
   const int before = scan->root_layers.count;
   KeepSystemLayers(overlay, &scan->root_layers);
-  for (int i = 0; i < scan->other_count && scan->root_layers.count > before; ++i) {
-    const Volume &volume = scan->others[i].volume;
-    NoteLayerHolder(KeptMountPoint(*scan, i), volume.major, volume.minor, before,
-                    &scan->root_layers);
+  if (scan->root_layers.count == before) {
+    return;
   }
+  for (int i = 0; i < scan->other_count; ++i) {
+    NoteLayerHolder(HolderOf(*scan, i), before, &scan->root_layers);
+  }
+  FindOldRoot(scan, kNoVolume);
 }
 
 // Removes the other volume at index, keeping the others in table order.
@@ -119,14 +146,33 @@ void JudgeAgainInHostTree(VolumeScan *scan) {
   }
 }
 
-// Whether the line mounts a kernel interface at its folder below a volume kept so far as a
-// volume's folder, which makes that folder another system's tree; it then is the scan's. Kept
-// out of line: few lines come here, and the scan of every other line stays small.
-[[gnu::noinline]] void NoteHostTree(const MountLine &line, const MountEntry &head,
-                                    VolumeScan *scan) {
+// Leaves out the RAM volumes kept at a chroot's set-up's folders below its folder, listed
+// before the interface that told the chroot.
+void LeaveOutChrootRam(VolumeScan *scan) {
+  for (int i = scan->other_count; i-- > 0;) {
+    const Volume &volume = scan->others[i].volume;
+    if (volume.kind == FsKind::kMemory && volume.automount_id == 0 &&
+        IsChrootRamFolder(scan->chroots, KeptMountPoint(*scan, i))) {
+      RemoveOther(scan, i);
+    }
+  }
+}
+
+// Whether the line mounts a kernel interface at its folder below another folder, which tells a
+// system's tree there: a chroot's, whose set-up's RAM takes no letter, and when a volume is kept
+// at that folder, another system's tree, the first of which is the scan's. Kept out of line: few
+// lines come here, and the scan of every other line stays small.
+[[gnu::noinline]] void NoteInterface(const MountLine &line, const MountEntry &head,
+                                     VolumeScan *scan) {
   std::string_view fs_type;
   const std::string_view root = HostTreeOfInterface(head.mount_point, head.root, &fs_type);
   if (root.empty() || TypeAfterHead(line, head) != fs_type) {
+    return;
+  }
+  if (KeepChrootFolder(root, &scan->chroots)) {
+    LeaveOutChrootRam(scan);
+  }
+  if (scan->host_tree.length != 0) {
     return;
   }
   for (int i = 0; i < scan->other_count; ++i) {
@@ -138,18 +184,25 @@ void JudgeAgainInHostTree(VolumeScan *scan) {
   }
 }
 
-// The kept RAM volume that the mount is mounted on, or kNoVolume: a RAM filesystem with a mount
-// inside it was made to hold mount points (a tmpfs at /media or /mnt for the sticks mounted in
-// it, a service's folder of images), as Windows has none, and is no drive.
-int MemoryHolderOf(const VolumeScan &scan, unsigned long parent_id) {
-  for (int i = 0; i < scan.other_count; ++i) {
-    const KeptVolume &other = scan.others[i];
-    if (other.mount_id == parent_id && other.volume.kind == FsKind::kMemory &&
-        other.volume.automount_id == 0) {
-      return i;
+// Whether a kept volume is RAM that may yet turn out to hold mount points.
+bool MayHoldMounts(const KeptVolume &other) {
+  return other.volume.kind == FsKind::kMemory && other.volume.automount_id == 0 &&
+         !other.holds_mounts;
+}
+
+// Notes the kept RAM volume that a mount is mounted on as a holder of mount points: a RAM
+// filesystem with a mount inside it was made to hold them (a tmpfs at /media or /mnt for the
+// sticks mounted in it, a service's folder of images, an initramfs's old root), as Windows has
+// none, and is no drive. It stays kept, as what may tell an old root.
+void NoteMemoryHolder(VolumeScan *scan, unsigned long parent_id) {
+  for (int i = 0; i < scan->other_count; ++i) {
+    KeptVolume &other = scan->others[i];
+    if (other.mount_id == parent_id && MayHoldMounts(other)) {
+      other.holds_mounts = true;
+      --scan->memory_count;
+      return;
     }
   }
-  return kNoVolume;
 }
 
 // A scan's line's role, with mount holding what was parsed: see ScanMountLine. The line is
@@ -162,8 +215,8 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     return MountRole::kNone;
   }
   const std::string_view point = mount->mount_point;
-  if (scan->host_tree.length == 0 && MayBeHostTreeInterface(point)) {
-    NoteHostTree(line, *mount, scan);
+  if (MayBeHostTreeInterface(point)) {
+    NoteInterface(line, *mount, scan);
   }
   const bool in_host_tree = InHostTree(scan->host_tree, point);
   // Only a table that kept a RAM volume reads each later line's parent.
@@ -172,43 +225,26 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
     if (!ReadMountParent(line, *mount, &parent_id)) {
       return MountRole::kNone;
     }
-    const int holder = MemoryHolderOf(*scan, parent_id);
-    if (holder >= 0) {
-      RemoveOther(scan, holder);
-    }
+    NoteMemoryHolder(scan, parent_id);
   }
   // What the scan notes of a mount whatever its role, from its numbers: a marker of a family
   // with its device (the type is looked for only at a marker's folder, which most lines are
   // not), the holder of a root layer below it, a mount over an automount point.
   const int marker = scan->family == Family::kEveryMachine ? MarkerAt(point) : kNoMarker;
-  if (marker != kNoMarker || scan->root_layers.count > 0 || scan->automount_count > 0) {
+  if (marker != kNoMarker || MayHoldALayer(scan->root_layers, point) || scan->automount_count > 0) {
     if (!ReadMountNumbers(line, mount)) {
       return MountRole::kNone;
     }
-    NoteLayerHolders(*mount, &scan->root_layers);
+    NoteLayerHolder({point, mount->major, mount->minor, scan->lines}, 0, &scan->root_layers);
   }
   if (marker != kNoMarker) {
     NoteFamilyMarker(marker, TypeAfterHead(line, *mount), mount->major, mount->minor,
                      &scan->family_evidence);
     scan->family = FamilyBeyondDoubtSoFar(scan->family_evidence);
   }
-  // A mount inside a kept volume's folder may hold a layer known later. Once the inner mounts'
-  // room is full no more are kept, so the search for the folder around is not made: on a table
-  // of thousands of mounts in one volume's folders it would compare each with every volume.
-  const bool inner_room = scan->root_layers.inner_count < kInnerMountCapacity;
-  const int around = inner_room && point != "/" ? OtherAround(*scan, point) : kNoVolume;
-  if (around >= 0) {
-    if (!ReadMountNumbers(line, mount)) {
-      return MountRole::kNone;
-    }
-    const Volume &outer = scan->others[around].volume;
-    if (mount->major != outer.major || mount->minor != outer.minor) {
-      KeepInnerMount(point, mount->major, mount->minor, &scan->root_layers);
-    }
-  }
   // On a busy table most lines come once every letter is taken, or lie at the system's
   // locations, and their heads say so: the rest of the line is not read.
-  if (point != "/" && ScanIsFullFor(line, *mount, *scan) &&
+  if (point != "/" && ScanIsFullFor(line, *mount, scan) &&
       (in_host_tree || !IsRootPartLocation(point))) {
     return MountRole::kNone;
   }
@@ -218,10 +254,23 @@ MountRole ParseMountRole(const MountLine &line, MountEntry *mount, Location *loc
   // While the table is read, the family told so far decides (every machine's before a mount
   // tells one); the letters are decided by the table's family in the end.
   const Place place = location->place[static_cast<int>(scan->family)];
-  // An overlay at a system location is the system's, and so is what holds its layers; one in
-  // another system's tree is that system's, whose layers are paths of its own.
+  // RAM mounted at the system's location first is the system's wherever it is mounted later;
+  // only the first mount decides, so RAM kept as a volume before stays one. Every filesystem
+  // without a device is noted, whatever its type, which its later mount shows again: the type
+  // is not looked up on the many lines of the system's own.
+  unsigned major = 0;
+  unsigned minor = 0;
+  if (RoleOfPlace(point, place) == MountRole::kNone && !in_host_tree &&
+      ReadMountDevice(line, *mount, &major, &minor) && major == 0) {
+    NoteSystemRam(minor, *location, &scan->system_filesystems);
+  }
+  // An overlay at a system location takes no letter. One in the system's own tree is C:'s, and
+  // so is what holds its layers; one in its runtime, state or scratch folders is a program's
+  // (a container's rootfs), whose layers leave their disks their letters, and one in another
+  // system's tree is that system's, whose layers are paths of its own.
   if (place == Place::kSystem && point != "/" && !in_host_tree && IsOverlayLine(line, *mount)) {
-    if (ReadMountNumbers(line, mount) && ParseMountTail(line, mount)) {
+    if (IsSystemTreeOverlay(point) && ReadMountNumbers(line, mount) &&
+        ParseMountTail(line, mount)) {
       KeepLayersOfLine(*mount, scan);
     }
     return MountRole::kNone;
@@ -241,7 +290,8 @@ void ForgetIdentity(VolumeScan *scan, VolumeIdentity dropped) {
 }
 
 void RemoveOther(VolumeScan *scan, int index) {
-  scan->memory_count -= scan->others[index].volume.kind == FsKind::kMemory;
+  scan->memory_count -= MayHoldMounts(scan->others[index]);
+  scan->others_holding_none = -1;
   ForgetIdentity(scan, scan->others[index].identity);
   for (int i = index + 1; i < scan->other_count; ++i) {
     scan->others[i - 1] = scan->others[i];
@@ -250,11 +300,16 @@ void RemoveOther(VolumeScan *scan, int index) {
 }
 
 // How many of the others hold no root layer so far.
-int OthersHoldingNoLayerSoFar(const VolumeScan &scan) {
-  int count = 0;
-  for (int i = 0; i < scan.other_count; ++i) {
-    count += !HoldsLayerSoFar(scan.root_layers, scan.others[i].volume);
+int OthersHoldingNoLayerSoFar(VolumeScan *scan) {
+  if (scan->others_holding_none >= 0 && !scan->root_layers.holders_changed) {
+    return scan->others_holding_none;
   }
+  int count = 0;
+  for (int i = 0; i < scan->other_count; ++i) {
+    count += !HoldsLayerSoFar(scan->root_layers, scan->others[i].volume);
+  }
+  scan->root_layers.holders_changed = false;
+  scan->others_holding_none = count;
   return count;
 }
 
@@ -293,14 +348,17 @@ void NoteKept(const MountEntry &mount, const Volume &volume, bool is_root, const
   }
 }
 
-void AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
+// Adds a mount whose role is to be kept to the scan: returns whether the scan keeps a volume,
+// a part of C: or C: itself at its mount point, so that the mount is known as a holder of
+// layers known later.
+bool AddMountToScan(const MountEntry &mount, const Location &location, MountRole role,
                     VolumeScan *scan) {
   Volume volume = VolumeOfMount(mount);
   volume.location = location;
   switch (role) {
     case MountRole::kNone:
     case MountRole::kUndecided:
-      return;  // a line left at its head has no tail to read a volume from
+      return false;  // a line left at its head has no tail to read a volume from
     case MountRole::kRoot:
       scan->has_root = true;  // a later mount at "/" covers an earlier one
       scan->root.volume = volume;
@@ -316,13 +374,13 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
         scan->family = FamilyBeyondDoubtSoFar(scan->family_evidence);
       }
       NoteKept(mount, volume, true, *scan);
-      return;
+      return true;
     case MountRole::kRootPart:
       if (scan->root_part_count < kRootPartCapacity &&
           IndexOfFilesystem(scan->root_parts, scan->root_part_count, volume) < 0) {
         scan->root_parts[scan->root_part_count++] = volume;
       }
-      return;
+      return true;
     case MountRole::kVolume:
     case MountRole::kAutomount:
       break;
@@ -332,14 +390,15 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   if (automount >= 0) {
     KeptVolume &point = scan->others[automount];
     const unsigned long id = point.volume.automount_id;
-    scan->memory_count += (volume.kind == FsKind::kMemory) - (point.volume.kind == FsKind::kMemory);
     point.volume = volume;
+    scan->others_holding_none = -1;
     point.volume.automount_id = id;
     point.mount_id = mount.mount_id;
     ForgetIdentity(scan, point.identity);
     KeepIdentity(mount, &scan->identities, &point.identity);
+    point.line = scan->lines;
     NoteKept(mount, volume, false, *scan);
-    return;
+    return true;
   }
   if (role == MountRole::kAutomount) {
     ++scan->automount_count;
@@ -347,7 +406,7 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   // A disc or floppy in a drive answers through the drive's letter.
   if (IsMediaDrive(scan->drives, volume)) {
     NoteKept(mount, volume, false, *scan);
-    return;
+    return false;
   }
   if (mount.major == kFloppyMajor) {
     if (scan->floppy_count < kFloppyLetterCount &&
@@ -355,11 +414,16 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
       scan->floppies[scan->floppy_count++] = volume;
       NoteKept(mount, volume, false, *scan);
     }
-    return;
+    return false;
+  }
+  if (volume.kind == FsKind::kMemory &&
+      ((IsSystemRam(scan->system_filesystems, volume) && !IsKept(*scan, volume)) ||
+       (scan->chroots.count > 0 && IsChrootRamFolder(scan->chroots, mount.mount_point)))) {
+    return false;  // the system's RAM, or a chroot's set-up's
   }
   const bool again = IsKept(*scan, volume);
   if (again && !MayTakeANewLetter(*scan, volume)) {
-    return;
+    return false;
   }
   // With no room left, a volume that holds a root layer (C:'s, as far as the table has shown)
   // makes room for a later one, so that an overlay of any number of layers leaves the other
@@ -367,28 +431,43 @@ void AddMountToScan(const MountEntry &mount, const Location &location, MountRole
   // volume is kept once the others fill the rest of the room, so that a holder so far that
   // a deeper mount listed later relieves of its layers takes its letter in table order.
   if (scan->other_count == kOtherCapacity && !HoldsLayerSoFar(scan->root_layers, volume)) {
-    if (OthersHoldingNoLayerSoFar(*scan) >= kOtherCapacity - kRootLayerVolumeRoom) {
-      return;
+    if (OthersHoldingNoLayerSoFar(scan) >= kOtherCapacity - kRootLayerVolumeRoom) {
+      return false;
     }
     RemoveOther(scan, OtherHoldingLayerSoFar(*scan));
   }
   if (scan->other_count < kOtherCapacity) {
+    scan->others_holding_none = -1;
     KeptVolume &other = scan->others[scan->other_count++];
     other.volume = volume;
     other.again = again;
     other.mount_id = mount.mount_id;
-    scan->memory_count += volume.kind == FsKind::kMemory;
+    other.holds_mounts = false;
+    scan->memory_count += MayHoldMounts(other);
+    other.line = scan->lines;
     KeepIdentity(mount, &scan->identities, &other.identity);
+    FindOldRoot(scan, scan->other_count - 1);
     NoteKept(mount, volume, false, *scan);
+    return true;
   }
+  return false;
 }
 
 // Scans one line, parsed into mount: every field of it that is read is the line's own.
+// A mount the scan keeps no volume for is kept as an early mount while their room lasts: it may
+// be the deepest mount above a layer of an overlay listed later, whatever the volume around it
+// is and wherever the table lists that.
 void ScanLineInto(const MountLine &line, MountEntry *mount, VolumeScan *scan) {
+  ++scan->lines;
+  mount->mount_point = {};  // a line whose head does not parse has none, not the last line's
   Location location{};
   const MountRole role = ParseMountRole(line, mount, &location, scan);
-  if (role != MountRole::kNone && role != MountRole::kUndecided) {
-    AddMountToScan(*mount, location, role, scan);
+  const bool kept = role != MountRole::kNone && role != MountRole::kUndecided &&
+                    AddMountToScan(*mount, location, role, scan);
+  if (!kept && !EarlyMountsFull(scan->root_layers) && mount->mount_point.size() > 1 &&
+      ReadMountNumbers(line, mount)) {
+    KeepEarlyMount({mount->mount_point, mount->major, mount->minor, scan->lines},
+                   &scan->root_layers);
   }
 }
 
@@ -436,10 +515,15 @@ void StartScan(VolumeScan *scan) {
   scan->family = Family::kEveryMachine;
   ClearFamilyEvidence(&scan->family_evidence);
   scan->location_hint = LocationHint{};
+  scan->lines = 0;
   scan->host_tree.length = 0;
+  scan->chroots.count = 0;
+  scan->chroots.text_used = 0;
   scan->root_part_count = scan->floppy_count = 0;
   ClearRootLayers(&scan->root_layers);
+  ClearSystemFilesystems(&scan->system_filesystems);
   scan->other_count = scan->automount_count = scan->memory_count = 0;
+  scan->others_holding_none = -1;
 }
 
 std::string_view KeptMountPoint(const VolumeScan &scan, int other) {

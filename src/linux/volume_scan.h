@@ -13,6 +13,7 @@
 #include "root_layers.h"
 #include "rules/vocabulary.h"
 #include "sysfs_reader.h"
+#include "system_filesystems.h"
 #include "volume.h"
 
 constexpr int kDriveLetterCount = 26;
@@ -35,6 +36,8 @@ struct KeptVolume {
   VolumeIdentity identity;
   bool again;  // its filesystem is kept at an earlier mount point too (see MayTakeANewLetter)
   unsigned long mount_id;  // the mount it was kept at, which later mounts name as their parent
+  bool holds_mounts;       // RAM with a mount inside it: made to hold mount points, no drive
+  std::uint32_t line;      // its mount's line in the table, from 1
 };
 
 struct VolumeScan;
@@ -52,19 +55,28 @@ struct VolumeScan {
   Family family = Family::kEveryMachine;  // told by mounts only that family makes
   FamilyEvidence family_evidence;         // what tells it: see family_evidence.h
   LocationHint location_hint{};           // where the last line's mount point sorted
+  std::uint32_t lines = 0;                // the lines scanned so far
   // The folder of another system's whole tree, once a kernel interface below it tells one: the
   // mounts below it are judged as that system sees them. The first found stays.
   HostTree host_tree;
+  ChrootFolders chroots;  // the folders of trees being set up, told by the same interfaces
   bool has_root = false;
   IdentifiedVolume root{};
   int root_part_count = 0;
   Volume root_parts[kRootPartCapacity];
   RootLayers root_layers;  // the folders the root's overlay is made of, when it is one
+  // The filesystems first mounted at the system's locations, which take no letter elsewhere.
+  SystemFilesystems system_filesystems;
   int floppy_count = 0;
   Volume floppies[kFloppyLetterCount];
   int other_count = 0;
   int automount_count = 0;  // of the others, how many are automount points
-  int memory_count = 0;     // of the others, how many are RAM, which may turn out to be holders
+  // Of the others, how many are RAM not yet seen holding a mount, which may turn out to.
+  int memory_count = 0;
+  // Of the others, how many hold no root layer, as last counted: -1 once the others or the
+  // layers' holders have changed since, so that a table of thousands of lines beside a full set
+  // of letters counts them again only when that may have changed.
+  int others_holding_none = -1;
   KeptVolume others[kOtherCapacity];
   IdentityPool identities;  // the root's and the others', in no order
   // Told of the mounts kept, for a caller that wants where they are mounted; none when null.
@@ -88,9 +100,11 @@ void StartScan(VolumeScan *scan);
 // line whose volume could take no letter the scan has room for is left at its head, as most
 // lines of a busy table are. The mounts that tell the table's family set the scan's, and each
 // mount is noted as a holder of the root's layers below it. A kernel interface mounted at its
-// folder below a volume kept so far tells that volume's folder to be another system's tree:
-// the mounts below it, kept before and listed after, are then judged as that system sees
-// them. What was left out before it was known stays out: the table is read once.
+// folder below another folder tells a chroot being set up there, whose set-up's RAM, kept
+// before or listed after, takes no letter; below a volume kept so far, it tells that volume's
+// folder to be another system's tree: the mounts below it, kept before and listed after, are
+// then judged as that system sees them. What was left out before it was known stays out: the
+// table is read once.
 void ScanMountLine(const MountLine &line, VolumeScan *scan);
 
 // Scans every line of the table open on fd, as ScanMountLine does: the table is read once.

@@ -20,6 +20,7 @@
 #include "rules/line_evidence.h"
 #include "rules/locations.h"
 #include "rules/system_machinery.h"
+#include "rules/system_trees.h"
 
 namespace {
 
@@ -280,6 +281,33 @@ TEST(DocumentedRows, TheRulesNameTheHostTreeInterfaces) {
   for (const HostTreeInterface &interface : kHostTreeInterfaces) {
     rows.push_back(std::string(interface.folder) + "\n" + std::string(interface.fs_type) + "\n");
   }
+  EXPECT_EQ(Joined(documented), Joined(rows));
+}
+
+// The rules name every folder of a chroot where its set-up's RAM takes no letter.
+TEST(DocumentedRows, TheRulesNameTheChrootsRamFolders) {
+  std::vector<std::string> documented;
+  for (const std::vector<std::string> &cells :
+       TableRows("| chroot folder | mounted there by | what it holds |")) {
+    documented.push_back(Joined(Quoted(cells[0])));
+  }
+  std::vector<std::string> rows;
+  for (const std::string_view folder : kChrootRamFolders) {
+    rows.push_back(std::string(folder) + "\n");
+  }
+  EXPECT_EQ(Joined(documented), Joined(rows));
+}
+
+// The rules name every folder of the system's own tree whose overlays are C:'s, and no other.
+TEST(DocumentedRows, TheRulesNameTheSystemTrees) {
+  std::vector<std::string> documented;
+  for (const std::vector<std::string> &cells :
+       TableRows("| system tree | holds | an overlay there |")) {
+    for (const std::string &folder : Quoted(cells[0])) {
+      documented.push_back(folder);
+    }
+  }
+  std::vector<std::string> rows(std::begin(kSystemTreeFolders), std::end(kSystemTreeFolders));
   EXPECT_EQ(Joined(documented), Joined(rows));
 }
 

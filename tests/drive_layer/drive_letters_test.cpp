@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -1323,13 +1324,14 @@ TEST(ScanMountTable, ReadsATableWhoseHoldersAreKnownOnlyAtItsEndOnce) {
   EXPECT_EQ(table_reads.bytes, size);
 }
 
-// A mount inside a kept volume's folder, listed once every letter is taken and before the
-// layer it holds is known, leaves the volume its letter while the inner mounts' room holds
-// it: as the room's last, not past it.
+// A mount inside a kept volume's folder, listed once every volume's room is taken and before
+// the layer it holds is known, leaves the volume its letter while the early mounts' room holds
+// it: as the room's last, not past it. Every volume before it is kept, so that the mounts
+// inside are the only early ones.
 TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
-  for (const int others_inside : {kInnerMountCapacity - 1, kInnerMountCapacity}) {
+  for (const int others_inside : {kEarlyMountCapacity - 1, kEarlyMountCapacity}) {
     std::vector<std::string> table =
-        WithMemoryMounts({Mount("8:1", "/", "/srv", "ext4")}, kOtherCapacity);
+        WithMemoryMounts({Mount("8:1", "/", "/srv", "ext4")}, kOtherCapacity - 1);
     for (int i = 0; i < others_inside; ++i) {
       table.push_back(Mount(("0:" + std::to_string(300 + i)).c_str(), "/",
                             ("/srv/in" + std::to_string(i)).c_str(), "tmpfs"));
@@ -1339,7 +1341,7 @@ TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
                           "rw,lowerdir=/srv/x/lower,upperdir=/srv/x/up,workdir=/srv/x/work",
                           "overlay"));
     std::string expected = "C 0:30 union";
-    if (others_inside < kInnerMountCapacity) {
+    if (others_inside < kEarlyMountCapacity) {
       expected += ", D 8:1 unknown";
       for (int i = 0; i < kDriveLetterCount - 'E' + 'A'; ++i) {
         expected += ", " + std::string(1, static_cast<char>('E' + i)) +
@@ -1350,6 +1352,335 @@ TEST(ScanMountTable, InnerMountsHoldLayersUpToTheirRoom) {
     }
     EXPECT_EQ(LettersOfFile(table), expected) << others_inside << " mounts inside first";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A pair of lines whose order is kept: the first is listed before the second (the second
+// mounted over the first, say). None when first is past the table.
+struct ListedInOrder {
+  std::size_t first = ~std::size_t{0};
+  std::size_t second = 0;
+};
+
+// What a table's letters give (as VolumesLettered writes them) in every order of its lines,
+// the root's among them, as the kernel may list a mount moved or propagated anywhere; but with
+// pair.first before pair.second, when a pair is given.
+void ExpectTheSameInEveryOrder(const std::vector<std::string> &lines, const std::string &expected,
+                               ListedInOrder pair = {}) {
+  std::vector<std::size_t> order(lines.size());
+  std::iota(order.begin(), order.end(), 0);
+  do {
+    if (pair.first < lines.size() && std::find(order.begin(), order.end(), pair.first) >
+                                         std::find(order.begin(), order.end(), pair.second)) {
+      continue;
+    }
+    std::vector<std::string> table;
+    std::string names;
+    for (const std::size_t i : order) {
+      table.push_back(lines[i]);
+      names += " " + std::to_string(i);
+    }
+    const std::string got = VolumesLettered(LettersOf(table));
+    EXPECT_EQ(got, expected) << "lines in the order" << names;
+    if (got != expected) {
+      return;  // one order that fails says it; the rest would repeat it
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// An overlay at a system location is C:'s part only in the system's own tree; at the system's
+// runtime, state or scratch folders it is a program's (a container's rootfs, a build chroot's
+// union), and the disk its layers live on keeps its letter.
+TEST(ScanMountTable, OnlyTheSystemTreesOverlaysChargeTheirLayersDisk) {
+  const std::string id(64, 'a');
+  const struct {
+    std::string point;
+    bool disk_lettered;
+  } cases[] = {
+      {"/run/containerd/io.containerd.runtime.v2.task/k8s.io/" + id + "/rootfs", true},
+      {"/run/schroot/mount/sid-amd64-sbuild-0a1b2c3d", true},
+      {"/var/run/x/merged", true},
+      {"/var/lib/machines/build", true},
+      {"/dev/shm/merged", true},
+      {"/usr", false},
+      {"/usr/lib/modules/6.1.0", false},
+      {"/lib/modules", false},
+      {"/etc", false},
+      {"/opt/cni/bin", false},
+      {"/nix/store", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.point);
+    const std::vector<std::string> lines = {
+        Mount("259:2", "/", "/", "ext4", "rw", "/dev/nvme0n1p2"),
+        Mount("8:17", "/", "/data", "xfs", "rw", "/dev/sdb1"),
+        Mount("0:87", "/", c.point.c_str(), "overlay",
+              "rw,lowerdir=/data/c/s/12/fs,upperdir=/data/c/s/13/fs,workdir=/data/c/s/13/work",
+              "overlay")};
+    ExpectTheSameInEveryOrder(
+        lines, c.disk_lettered ? "C 259:2 unknown; 8:17 unknown" : "C 259:2 unknown");
+  }
+}
+
+// The deepest mount above a layer holds it wherever the table lists it, the volume it sits in
+// and the root's overlay: a second mount of a disk, listed before or after the disk's first,
+// and a bind of a folder inside a stick, listed before or after the stick.
+TEST(ScanMountTable, ALayersHolderListedAnywhere) {
+  const std::string data = Mount("8:200", "/", "/data", "ext4");
+  const struct {
+    const char *name;
+    std::vector<std::string> lines;
+    std::string volumes;
+  } cases[] = {
+      {"a second mount of the holder",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/mnt/b/low,upperdir=/mnt/b/up,workdir=/mnt/b/work", "overlay"),
+        Mount("8:17", "/", "/mnt/b2", "ext4"), Mount("8:17", "/", "/mnt/b", "ext4"), data},
+       "C 0:30 union; 8:200 unknown"},
+      {"a bind of another disk's folder in a stick",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/mnt/a/view/low,upperdir=/mnt/a/view/up,workdir=/mnt/a/view/w",
+              "overlay"),
+        Mount("8:17", "/", "/mnt/a", "vfat"), Mount("8:33", "/part", "/mnt/a/view", "ext4"),
+        Mount("8:33", "/", "/srv/disk", "ext4"), data},
+       "C 0:30 union; 8:17 unknown; 8:200 unknown"},
+      {"a bind of the system's RAM in a stick",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/mnt/a/view/low,upperdir=/mnt/a/view/up,workdir=/mnt/a/view/w",
+              "overlay"),
+        Mount("0:25", "/", "/run", "tmpfs"), Mount("8:17", "/", "/mnt/a", "vfat"),
+        Mount("0:25", "/live", "/mnt/a/view", "tmpfs"), data},
+       "C 0:30 union; 8:17 unknown; 8:200 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder(c.lines, c.volumes);
+  }
+}
+
+// Of two mounts at one folder above a layer, the later covers the earlier and holds the layer,
+// wherever the root's overlay and the volume around them are listed: the earlier keeps its
+// letter, whether the later is a disk's own mount or a bind of a folder of one.
+TEST(ScanMountTable, TheLaterOfTwoMountsAtOneFolderHoldsTheLayer) {
+  const std::string root =
+      Mount("0:30", "/", "/", "overlay",
+            "rw,lowerdir=/srv/b/low,upperdir=/srv/b/up,workdir=/srv/b/work", "overlay");
+  const std::string data = Mount("8:200", "/", "/data", "ext4");
+  const struct {
+    const char *name;
+    std::string earlier;
+    std::string later;
+    std::vector<std::string> others;
+    std::string volumes;
+  } cases[] = {
+      {"two disks",
+       Mount("8:1", "/", "/srv/b", "ext4"),
+       Mount("8:17", "/", "/srv/b", "ext4"),
+       {},
+       "C 0:30 union; 8:1 unknown; 8:200 unknown"},
+      {"a disk, then a bind of a folder of another",
+       Mount("8:1", "/", "/srv/b", "ext4"),
+       Mount("8:17", "/sub", "/srv/b", "ext4"),
+       {Mount("8:17", "/", "/srv/c", "ext4")},
+       "C 0:30 union; 8:1 unknown; 8:200 unknown"},
+      {"a bind of a folder of a disk, then another disk",
+       Mount("8:1", "/sub", "/srv/b", "ext4"),
+       Mount("8:17", "/", "/srv/b", "ext4"),
+       {Mount("8:1", "/", "/srv/a", "ext4")},
+       "C 0:30 union; 8:1 unknown; 8:200 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {c.earlier, c.later, root, data};
+    lines.insert(lines.end(), c.others.begin(), c.others.end());
+    ExpectTheSameInEveryOrder(lines, c.volumes, {0, 1});
+  }
+}
+
+// RAM first mounted at the system's locations is the system's: a later mount of it takes no
+// letter wherever it is (a bind of /dev/shm, /run/lock or /tmp beside a chroot), while the
+// system's RAM listed after a user's own mount of it leaves that mount its letter, and a disk
+// first seen at a system location (a host's tree at a runtime's folder) stays a drive.
+TEST(ScanMountTable, TheSystemsRamTakesNoLetterWhereverItIsBound) {
+  const std::string root = Mount("259:2", "/", "/", "ext4");
+  const std::string ramdisk = Mount("0:60", "/", "/mnt/ramdisk", "tmpfs");
+  const struct {
+    const char *name;
+    std::string first;
+    std::string later;
+    std::string volumes;
+  } cases[] = {
+      {"/dev/shm bound into a folder", Mount("0:24", "/", "/dev/shm", "tmpfs"),
+       Mount("0:24", "/", "/srv/build/root/dev/shm", "tmpfs"), "C 259:2 unknown; 0:60 memory"},
+      {"/run/lock bound in a user's folder", Mount("0:26", "/", "/run/lock", "tmpfs"),
+       Mount("0:26", "/", "/home/u/lock", "tmpfs"), "C 259:2 unknown; 0:60 memory"},
+      {"/tmp bound below /mnt", Mount("0:27", "/", "/tmp", "tmpfs"),
+       Mount("0:27", "/", "/mnt/tmp", "tmpfs"), "C 259:2 unknown; 0:60 memory"},
+      {"a user's RAM disk bound into /run", Mount("0:61", "/", "/srv/ram", "tmpfs"),
+       Mount("0:61", "/", "/run/ram", "tmpfs"), "C 259:2 unknown; 0:60 memory; 0:61 memory"},
+      {"a disk seen first in a host's tree at /run/host",
+       Mount("8:1", "/", "/run/host/mnt/d", "ext4"), Mount("8:1", "/", "/mnt/d", "ext4"),
+       "C 259:2 unknown; 0:60 memory; 8:1 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder({c.first, c.later, root, ramdisk}, c.volumes, {0, 1});
+  }
+}
+
+// The system's RAM is known by its number up to the room's last: RAM with a later number,
+// bound elsewhere, takes a letter there.
+TEST(ScanMountTable, TheSystemsRamIsKnownUpToItsRoom) {
+  for (const unsigned minor : {kSystemRamRoom - 1, kSystemRamRoom}) {
+    const std::string number = "0:" + std::to_string(minor);
+    const std::vector<std::string> table = {
+        Mount("259:2", "/", "/", "ext4"), Mount(number.c_str(), "/", "/dev/shm", "tmpfs"),
+        Mount(number.c_str(), "/", "/srv/chroot/dev/shm", "tmpfs")};
+    EXPECT_EQ(LettersOf(table), minor < kSystemRamRoom ? "C 259:2 unknown"
+                                                       : "C 259:2 unknown, D " + number + " memory")
+        << minor;
+  }
+}
+
+// A chroot being set up, told by a kernel interface at its folder's proc, sys or dev, whether
+// its folder is a disk of its own or a folder of another: the RAM its set-up mounts at its dev,
+// dev/shm, run and tmp takes no letter, in any order of the lines, while a RAM disk elsewhere in
+// it, or one at those folders of a folder without an interface, takes its letter.
+TEST(ScanMountTable, AChrootsSetUpRamTakesNoLetter) {
+  const std::string root = Mount("259:2", "/", "/", "ext4");
+  const struct {
+    const char *name;
+    std::vector<std::string> lines;
+    std::string volumes;
+  } cases[] = {
+      {"arch-chroot's shm and tmp in a new system's disk",
+       {root, Mount("8:2", "/", "/mnt", "ext4"), Mount("0:3", "/", "/mnt/proc", "proc"),
+        Mount("0:70", "/", "/mnt/dev/shm", "tmpfs"), Mount("0:71", "/", "/mnt/tmp", "tmpfs"),
+        Mount("0:72", "/", "/mnt/home/ram", "tmpfs")},
+       "C 259:2 unknown; 0:72 memory; 8:2 unknown"},
+      {"a build chroot that is only a folder",
+       {root, Mount("0:5", "/", "/srv/build/root/dev", "devtmpfs"),
+        Mount("0:80", "/", "/srv/build/root/run", "tmpfs"),
+        Mount("0:81", "/", "/srv/build/root/tmp", "tmpfs"),
+        Mount("0:82", "/", "/srv/build/root/scratch", "tmpfs")},
+       "C 259:2 unknown; 0:82 memory"},
+      {"a runc bundle's rootfs while it starts",
+       {root, Mount("0:20", "/", "/home/u/bundle/rootfs/sys", "sysfs"),
+        Mount("0:90", "/", "/home/u/bundle/rootfs/dev", "tmpfs"),
+        Mount("0:91", "/", "/home/u/bundle/rootfs/dev/shm", "tmpfs"),
+        Mount("0:92", "/", "/home/u/bundle/rootfs/run", "tmpfs")},
+       "C 259:2 unknown"},
+      {"those folders without an interface",
+       {root, Mount("0:93", "/", "/srv/x/dev", "tmpfs"), Mount("0:94", "/", "/srv/x/tmp", "tmpfs"),
+        Mount("0:95", "/", "/srv/x/devs", "sysfs")},
+       "C 259:2 unknown; 0:93 memory; 0:94 memory"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder(c.lines, c.volumes);
+  }
+}
+
+// Chroots are kept up to their room: the last that fits leaves its set-up's RAM no letter, and
+// the one past it is judged as written, its tmp a RAM disk.
+TEST(ScanMountTable, ChrootsAreKnownUpToTheirRoom) {
+  std::vector<std::string> table = {Mount("259:2", "/", "/", "ext4")};
+  for (int i = 0; i <= kChrootRoom; ++i) {
+    const std::string folder = "/srv/c" + std::to_string(i);
+    table.push_back(
+        Mount(("0:" + std::to_string(300 + i)).c_str(), "/", (folder + "/proc").c_str(), "proc"));
+    table.push_back(
+        Mount(("0:" + std::to_string(400 + i)).c_str(), "/", (folder + "/tmp").c_str(), "tmpfs"));
+  }
+  EXPECT_EQ(LettersOf(table),
+            "C 259:2 unknown, D 0:" + std::to_string(400 + kChrootRoom) + " memory");
+}
+
+// A root overlay whose layers are named by the paths they had in the initramfs before a
+// pivot_root, and now lie below the old root's RAM: the layers are matched there, so the old
+// root's RAM, its images and the RAM of its changes take no letter, a persistence disk whose
+// folder holds the changes is C:'s, and the boot stick that holds only the images' files, and a
+// data disk, stay drives; in any order of the lines.
+TEST(ScanMountTable, LayersNamedBeforeAPivotLieBelowTheOldRoot) {
+  const std::string porteus_root = Mount(
+      "0:30", "/", "/", "overlay",
+      "rw,lowerdir=/memory/images/001-core.xzm:/memory/images/000-kernel.xzm,upperdir=/memory/"
+      "changes/upper,workdir=/memory/changes/work",
+      "overlay");
+  const std::string images[] = {
+      Mount("7:0", "/", "/mnt/live/memory/images/000-kernel.xzm", "squashfs", "ro", "/dev/loop0"),
+      Mount("7:1", "/", "/mnt/live/memory/images/001-core.xzm", "squashfs", "ro", "/dev/loop1")};
+  const struct {
+    const char *name;
+    std::vector<std::string> lines;
+    std::string volumes;
+  } cases[] = {
+      {"changes in RAM",
+       {porteus_root, Mount("0:2", "/", "/mnt/live", "tmpfs"), images[0], images[1],
+        Mount("0:31", "/", "/mnt/live/memory/changes", "tmpfs"),
+        Mount("8:17", "/", "/mnt/sdb1", "vfat", "rw", "/dev/sdb1")},
+       "C 0:30 union; 8:17 unknown"},
+      {"changes in a folder of the stick",
+       {porteus_root, Mount("0:2", "/", "/mnt/live", "rootfs"), images[0], images[1],
+        Mount("8:17", "/porteus/changes", "/mnt/live/memory/changes", "vfat", "rw", "/dev/sdb1"),
+        Mount("8:17", "/", "/mnt/sdb1", "vfat", "rw", "/dev/sdb1")},
+       "C 0:30 union"},
+      {"a save partition that holds only a file",
+       {Mount("0:30", "/", "/", "overlay",
+              "rw,lowerdir=/pup_ro2,upperdir=/pup_rw/upper,workdir=/pup_rw/work", "overlay"),
+        Mount("0:1", "/", "/initrd", "rootfs"),
+        Mount("7:2", "/", "/initrd/pup_ro2", "squashfs", "ro", "/dev/loop2"),
+        Mount("0:33", "/", "/initrd/pup_rw", "tmpfs"),
+        Mount("8:2", "/", "/initrd/mnt/dev_save", "ext4", "rw", "/dev/sda2")},
+       "C 0:30 union; 8:2 unknown"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTheSameInEveryOrder(c.lines, c.volumes);
+  }
+}
+
+// No old root without the evidence: RAM with a disk below it whose path there holds no layer (a
+// name a layer's folder only starts with), or a disk (not RAM) around a folder that would hold
+// one, is no old root, and their volumes keep their letters.
+TEST(ScanMountTable, NoOldRootWithoutItsEvidence) {
+  const std::string root =
+      Mount("0:30", "/", "/", "overlay", "rw,lowerdir=/memory/images/a,upperdir=/u/up,workdir=/u/w",
+            "overlay");
+  EXPECT_EQ(VolumesLettered(LettersOf({root, Mount("0:40", "/", "/mnt/ram", "tmpfs"),
+                                       Mount("8:1", "/", "/mnt/ram/mem", "ext4")})),
+            "C 0:30 union; 0:40 memory; 8:1 unknown");
+  EXPECT_EQ(VolumesLettered(LettersOf(
+                {root, Mount("8:2", "/", "/mnt/disk", "ext4"),
+                 Mount("7:0", "/", "/mnt/disk/memory/images/a", "squashfs", "ro", "/dev/loop0")})),
+            "C 0:30 union; 7:0 local; 8:2 unknown");
+}
+
+// A line whose head does not parse holds nothing: the mount point the line before it had is not
+// taken for its own, so the disk at that folder still holds the layer there.
+TEST(ScanMountTable, ALineWithoutAMountPointHoldsNoLayer) {
+  EXPECT_EQ(LettersOfFile(
+                {Mount("8:1", "/", "/mnt/x", "ext4"), "999 1 8:33 /",
+                 Mount("0:30", "/", "/", "overlay",
+                       "rw,lowerdir=/mnt/x/low,upperdir=/mnt/x/up,workdir=/mnt/x/w", "overlay")}),
+            "C 0:30 union");
+}
+
+// A scan made without StartScan, as a caller may declare one, starts with no system RAM known,
+// whatever its memory held: built over bytes all set, it still gives a RAM disk its letter.
+TEST(ScanMountLine, ANewScanKnowsNoSystemRam) {
+  alignas(VolumeScan) static unsigned char bytes[sizeof(VolumeScan)];
+  std::memset(bytes, 0xFF, sizeof bytes);
+  auto *scan = new (bytes) VolumeScan;
+  for (std::string line :
+       {Mount("259:2", "/", "/", "ext4"), Mount("0:61", "/", "/srv/ram", "tmpfs")}) {
+    ScanMountLine({line.data(), line.size()}, scan);
+  }
+  EXPECT_EQ(LettersText(*scan), "C 259:2 unknown, D 0:61 memory");
+  scan->~VolumeScan();
 }
 
 }  // namespace

@@ -115,12 +115,13 @@ const TreeCase kTreeCases[] = {
      {kRoot, Mount("8:1", "/", "/host", "ext4"), Mount("0:3", "/", "/host/proc", "proc"),
       Mount("8:1", "/", "/host/sysroot", "ext4")},
      "C 0:40 union, D 8:1 unknown"},
-    // The first tree found stays the one: a second elsewhere is judged as it is written, and
-    // the first's mounts still as its system sees them.
+    // The first tree found stays the one: a second elsewhere is judged as it is written (RAM in
+    // its state folder is a RAM disk), and the first's mounts still as its system sees them.
     {"second_tree",
      {kRoot, Mount("8:1", "/", "/host", "ext4"), Mount("0:3", "/", "/host/proc", "proc"),
       Mount("8:2", "/", "/chroot", "ext4"), Mount("0:4", "/", "/chroot/proc", "proc"),
-      Mount("0:25", "/", "/host/run", "tmpfs"), Mount("0:26", "/", "/chroot/run", "tmpfs")},
+      Mount("0:25", "/", "/host/run", "tmpfs"),
+      Mount("0:26", "/", "/chroot/var/lib/ramdisk", "tmpfs")},
      "C 0:40 union, D 8:1 unknown, E 8:2 unknown, F 0:26 memory"},
     // A tree inside the first (the host's own chroot) is the host's folder: its mounts are
     // judged as the host's mounts at that folder, and the first tree's still as its own.

@@ -155,7 +155,8 @@ bool SameLetters(const DriveLetters &a, const DriveLetters &b) {
     if ((a.mask >> i & 1u) != 0 &&
         (x.major != y.major || x.minor != y.minor || x.kind != y.kind ||
          x.automount_id != y.automount_id || std::strcmp(x.device_name, y.device_name) != 0 ||
-         std::strcmp(x.pool, y.pool) != 0 || x_identity.length != y_identity.length ||
+         x.pool.length != y.pool.length || x.pool.digest != y.pool.digest ||
+         x_identity.length != y_identity.length ||
          x_identity.whole_length != y_identity.whole_length ||
          x_identity.digest != y_identity.digest ||
          std::memcmp(a.identities.text + x_identity.start, b.identities.text + y_identity.start,

@@ -18,3 +18,9 @@ inline constexpr HostTreeInterface kHostTreeInterfaces[] = {
     {"/proc", "proc"},
     {"/sys", "sysfs"},
 };
+
+// The folders of a chroot's tree where its set-up mounts RAM of its own (arch-chroot's shm and
+// tmp, a runc bundle's dev and shm, a build chroot's run): once the tree is told by one of the
+// interfaces above, RAM mounted at one of these below its folder is the set-up's machinery, not
+// a RAM disk a user made.
+inline constexpr std::string_view kChrootRamFolders[] = {"/dev", "/dev/shm", "/run", "/tmp"};

@@ -60,6 +60,10 @@ inline constexpr LocationRule kLocationRules[] = {
     {"/gnu/store", Reach::kTree, Place::kSystem},  // Guix's package store
     // Volumio's image partition, which holds its system image.
     {"/imgpart", Reach::kTree, Place::kSystem, Family::kVolumio},
+    // The old root a pivot_root leaves where its manual's example and Puppy Linux put it, which
+    // keeps the boot disk (a drive) beside the system's images and RAM (none), named by paths
+    // a layer's options may not show.
+    {"/initrd", Reach::kTree, Place::kState},
     {"/lib", Reach::kTree, Place::kSystem},  // also live systems' images in /lib/live/mount
     {"/lib32", Reach::kTree, Place::kSystem},
     {"/lib64", Reach::kTree, Place::kSystem},
