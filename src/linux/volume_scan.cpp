@@ -535,12 +535,16 @@ void ScanMountLine(const MountLine &line, VolumeScan *scan) {
   ScanLineInto(line, &mount, scan);
 }
 
+void FinishScan(VolumeScan *scan) {
+  SettleTableFamily(scan);
+  SettleBootPartitions(scan);
+}
+
 int ScanMountTable(int fd, VolumeScan *scan) {
   TableScan table{scan, MountEntry{}};
   const int error = ForEachMountLine(fd, ScanTableLine, &table);
   if (error == 0) {
-    SettleTableFamily(scan);
-    SettleBootPartitions(scan);
+    FinishScan(scan);
   }
   return error;
 }

@@ -107,7 +107,11 @@ void StartScan(VolumeScan *scan);
 // table is read once.
 void ScanMountLine(const MountLine &line, VolumeScan *scan);
 
+// Ends a scan of the whole table line by line: the family the whole table tells decides
+// (SettleTableFamily), and the boot partitions of the system's own disk take no letter
+// (SettleBootPartitions). Both may read sysfs.
+void FinishScan(VolumeScan *scan);
+
 // Scans every line of the table open on fd, as ScanMountLine does: the table is read once.
-// Then the family the whole table tells decides (SettleTableFamily). Returns 0, or the
-// negative error number of a read that failed.
+// Then FinishScan ends it. Returns 0, or the negative error number of a read that failed.
 int ScanMountTable(int fd, VolumeScan *scan);

@@ -44,7 +44,7 @@ std::string LettersOf(const std::vector<std::string> &table, const MediaDrives &
   // are only numbers.
   const DriveSystem no_sysfs = FixtureSystem("/nonexistent/mountinfo", "/nonexistent/sys");
   UseDriveSystem(&no_sysfs);
-  SettleTableFamily(&scan);
+  FinishScan(&scan);
   UseDriveSystem(nullptr);
   return LettersText(scan);
 }

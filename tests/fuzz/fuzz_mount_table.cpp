@@ -168,6 +168,12 @@ bool SameLetters(const DriveLetters &a, const DriveLetters &b) {
   return true;
 }
 
+// The system's open, as the C library's: -1, with errno saying why.
+int NoFile(const char *, int) {
+  errno = ENOENT;
+  return -1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -178,7 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::size_t buffer_size = 16 + data[0] * 16u;
   plan = ReadPlan{data + 4, size - 4, 0, 0, data[1] + 1u, data[2], (data[3] & 1) != 0, false};
 
+  // No sysfs: what the end of a scan looks up there is absent.
   DriveSystem system{};
+  system.sys_root = "/nonexistent/sys";
+  system.open = NoFile;
   system.read = PlannedRead;
   system.lseek = PlannedSeek;
   UseDriveSystem(&system);
@@ -190,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     return 0;
   }
   Check(cut_lines == LinesLongerThan(plan.table, plan.size, buffer_size));
+  FinishScan(&scan);
   static DriveLetters letters;
   LettersOfScan(scan, &letters);
   Check((letters.mask >> kDriveLetterCount) == 0);
