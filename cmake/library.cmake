@@ -17,7 +17,8 @@ if(WIN32)
   list(APPEND library_sources ${PROJECT_SOURCE_DIR}/src/win/drive_report_library.cpp)
 else()
   list(APPEND library_sources ${PROJECT_SOURCE_DIR}/src/library/layer_library.cpp
-                              ${PROJECT_SOURCE_DIR}/src/library/mount_places.cpp)
+                              ${PROJECT_SOURCE_DIR}/src/library/mount_places.cpp
+                              ${PROJECT_SOURCE_DIR}/src/library/snapshot_recheck.cpp)
 endif()
 add_library(drive_report_objects OBJECT ${library_sources})
 target_include_directories(drive_report_objects
