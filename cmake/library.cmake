@@ -6,7 +6,7 @@
 # "development").
 include(GNUInstallDirs)
 
-set(DRIVE_REPORT_LIBRARY_VERSION 1.0.0)
+set(DRIVE_REPORT_LIBRARY_VERSION 1.1.0)
 set(DRIVE_REPORT_SOVERSION 1)
 
 # The interface's own code: the snapshot and its accessors for every platform, and each

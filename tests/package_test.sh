@@ -81,8 +81,8 @@ lib/cmake/DriveReport/DriveReportTargets-release.cmake
 lib/cmake/DriveReport/DriveReportTargets.cmake
 lib/libdrive-report.a
 lib/libdrive-report.so -> libdrive-report.so.1
-lib/libdrive-report.so.1 -> libdrive-report.so.1.0.0
-lib/libdrive-report.so.1.0.0
+lib/libdrive-report.so.1 -> libdrive-report.so.1.1.0
+lib/libdrive-report.so.1.1.0
 lib/pkgconfig/drive-report.pc
 share/man/man1/drive-report.1
 share/man/man3/drive_report.3" \
@@ -135,8 +135,8 @@ for entry in "$library_deb|libdrive-report1|libs|libc6" \
   check "$name deb: the copyright file is the program's" "$(cat "$repo/packaging/copyright")" \
     "$(cat "$work/library/usr/share/doc/$name/copyright")"
 done
-check "libdrive-report1 deb: its files" "./$multiarch/libdrive-report.so.1 -> libdrive-report.so.1.0.0
-./$multiarch/libdrive-report.so.1.0.0
+check "libdrive-report1 deb: its files" "./$multiarch/libdrive-report.so.1 -> libdrive-report.so.1.1.0
+./$multiarch/libdrive-report.so.1.1.0
 ./usr/share/doc/libdrive-report1/changelog.gz
 ./usr/share/doc/libdrive-report1/copyright" \
   "$(dpkg-deb -c "$library_deb" | awk '$1 !~ /^d/ { print $6, $7, $8 }' | sed 's/ *$//' | sort)"
@@ -162,7 +162,7 @@ check "libdrive-report1 deb: its symbols file is packaging/libdrive-report1.symb
   "$(cat "$repo/packaging/libdrive-report1.symbols")" "$(cat "$work/library/DEBIAN/symbols")"
 check "libdrive-report1 deb: the ldconfig trigger" "activate-noawait ldconfig" \
   "$(cat "$work/library/DEBIAN/triggers")"
-shared=$work/library/$multiarch/libdrive-report.so.1.0.0
+shared=$work/library/$multiarch/libdrive-report.so.1.1.0
 check "libdrive-report1 deb: the library's SONAME" "libdrive-report.so.1" \
   "$(readelf -dW "$shared" | sed -n 's/.*(SONAME) *Library soname: \[\(.*\)\]/\1/p')"
 # What the library exports (its defined dynamic symbols, each with its version, and the version
@@ -170,8 +170,8 @@ check "libdrive-report1 deb: the library's SONAME" "libdrive-report.so.1" \
 # mode, exactly what the symbols file lists.
 exported=$(readelf --dyn-syms -W "$shared" |
   awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && $5 != "LOCAL" && $8 != "" { print $8 }')
-check "libdrive-report1 deb: every exported name is drive_report_, of DRIVE_REPORT_1, or that version" \
-  "" "$(grep -Ev '^(drive_report_[a-z_]+@@DRIVE_REPORT_1|DRIVE_REPORT_1)$' <<<"$exported")"
+check "libdrive-report1 deb: every exported name is drive_report_, of a version node, or that node" \
+  "" "$(grep -Ev '^(drive_report_[a-z_]+@@DRIVE_REPORT_1(\.1)?|DRIVE_REPORT_1(\.1)?)$' <<<"$exported")"
 mkdir -p "$work/symbols/debian"
 printf 'Source: drive-report\n\nPackage: libdrive-report1\nArchitecture: any\n' \
   >"$work/symbols/debian/control"
@@ -202,8 +202,8 @@ $top/lib/cmake/DriveReport/DriveReportTargets-release.cmake
 $top/lib/cmake/DriveReport/DriveReportTargets.cmake
 $top/lib/libdrive-report.a
 $top/lib/libdrive-report.so -> libdrive-report.so.1
-$top/lib/libdrive-report.so.1 -> libdrive-report.so.1.0.0
-$top/lib/libdrive-report.so.1.0.0
+$top/lib/libdrive-report.so.1 -> libdrive-report.so.1.1.0
+$top/lib/libdrive-report.so.1.1.0
 $top/lib/pkgconfig/drive-report.pc
 $top/share/man/man1/drive-report.1
 $top/share/man/man3/drive_report.3" \
@@ -274,8 +274,9 @@ check_library_users "deb" "$work/library/$multiarch/pkgconfig" "$work/library" \
 # What a Debian package of a program built with the library depends on, from the symbols file.
 mkdir -p "$work/dependent/debian"
 printf 'Source: user\n\nPackage: user\nArchitecture: any\n' >"$work/dependent/debian/control"
-check "deb: a program built with the library depends on libdrive-report1 (>= $version)" \
-  "libdrive-report1 (>= $version)" \
+# tests/library_user.c calls the functions of 1.0 alone: the symbols file gives it 1.0.
+check "deb: a program built with the library's 1.0 calls depends on libdrive-report1 (>= 1.0)" \
+  "libdrive-report1 (>= 1.0)" \
   "$(cd "$work/dependent" && dpkg-shlibdeps -O -S"$work/library" -l"$work/library/$multiarch" \
     "$work/users-deb/with-pkg-config" 2>/dev/null | grep -o 'libdrive-report1 ([^)]*)')"
 x86_64_top=$work/x86_64/drive-report-$version-linux-x86_64
@@ -304,7 +305,7 @@ for arch in x86_64 aarch64; do
 /usr/lib64/libdrive-report.a
 /usr/lib64/libdrive-report.so
 /usr/lib64/libdrive-report.so.1
-/usr/lib64/libdrive-report.so.1.0.0
+/usr/lib64/libdrive-report.so.1.1.0
 /usr/lib64/pkgconfig/drive-report.pc
 /usr/share/doc/drive-report
 /usr/share/doc/drive-report/README.md
@@ -322,10 +323,11 @@ for arch in x86_64 aarch64; do
   check "$arch rpm: provides the shared library, its version and its pkg-config file" \
     "libdrive-report.so.1()(64bit)
 libdrive-report.so.1(DRIVE_REPORT_1)(64bit)
-pkgconfig(drive-report) = 1.0.0" \
+libdrive-report.so.1(DRIVE_REPORT_1.1)(64bit)
+pkgconfig(drive-report) = 1.1.0" \
     "$(rpm -qp --provides "$rpm" 2>&1 | grep -v '^drive-report')"
   check "$arch rpm: the shared library is executable, as RPM systems install one" "-rwxr-xr-x" \
-    "$(rpm -qplv "$rpm" 2>&1 | awk '$NF == "/usr/lib64/libdrive-report.so.1.0.0" { print $1 }')"
+    "$(rpm -qplv "$rpm" 2>&1 | awk '$NF == "/usr/lib64/libdrive-report.so.1.1.0" { print $1 }')"
   check "$arch rpm: rpmlint's errors and warnings" "" \
     "$(rpmlint -c "$repo/packaging/rpmlint.toml" "$rpm" 2>&1 | grep -E ': (E|W): ')"
 done
