@@ -21,7 +21,8 @@ native_build=$(realpath "${NATIVE_BUILD:-$repo/build/host}")
 # Every package is there, or nothing else is worth checking.
 for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
   "drive-report_${version}_amd64.deb" "libdrive-report1_${version}_amd64.deb" \
-  "libdrive-report-dev_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
+  "libdrive-report-dev_${version}_amd64.deb" "python3-drive-report_${version}_all.deb" \
+  "drive-report-$version-linux-x86_64.tar.gz" \
   "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz" \
   "drive-report-$version-1.x86_64.rpm" "drive-report-$version-1.aarch64.rpm"; do
   if [ -f "$packages/$file" ]; then pass "$file is there"; else fail "$file is there"; fi
@@ -185,6 +186,31 @@ check "libdrive-report-dev deb: the manual page drive_report(3), compressed" \
 check "libdrive-report-dev deb: the header is include/drive_report.h" \
   "$(cat "$repo/include/drive_report.h")" "$(cat "$work/library/usr/include/drive_report.h")"
 
+# The Python package: Python source alone, for every architecture, on the library of this
+# version or later.
+python_deb=$packages/python3-drive-report_${version}_all.deb
+check "python3-drive-report deb: name, version, architecture and section" \
+  "python3-drive-report $version all python" \
+  "$(dpkg-deb -f "$python_deb" Package Version Architecture Section | sed 's/^[A-Za-z]*: //' |
+    tr '\n' ' ' | sed 's/ $//')"
+check "python3-drive-report deb: depends on the library and Python 3" \
+  "libdrive-report1 (>= $version), python3:any" "$(dpkg-deb -f "$python_deb" Depends)"
+if command -v lintian >/dev/null; then
+  check "python3-drive-report deb: lintian's errors and warnings" "" \
+    "$(lintian "$python_deb" 2>&1 | grep -E '^(E|W):')"
+fi
+python_files=$(cd "$repo/python" && find drive_report -name '*.py' | sort |
+  sed 's|^|./usr/lib/python3/dist-packages/|')
+check "python3-drive-report deb: its files, the package's modules and no compiled one" \
+  "$python_files
+./usr/share/doc/python3-drive-report/changelog.gz
+./usr/share/doc/python3-drive-report/copyright" \
+  "$(dpkg-deb -c "$python_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+dpkg-deb -x "$python_deb" "$work/python"
+check "python3-drive-report deb: the modules are python/drive_report's" "" \
+  "$(diff -r -x __pycache__ "$repo/python/drive_report" \
+    "$work/python/usr/lib/python3/dist-packages/drive_report" 2>&1)"
+
 # The static Linux programs: readelf's machine name, and how each is run here.
 native_report=$("$native_build/drive-report")
 for entry in "x86_64|Advanced Micro Devices X86-64|" "aarch64|AArch64|qemu-aarch64-static" \
@@ -341,11 +367,30 @@ fi
 # Installed with dpkg on a pristine Debian 12 machine, with man-db as a user would have it.
 machine=$work/machine
 "$repo/scripts/debian-root" fresh "$machine" || { echo "FAIL: no pristine root" >&2; exit 1; }
-cp "$deb" "$library_deb" "$dev_deb" "$work/users-deb/with-pkg-config" "$machine/tmp/"
+cp "$deb" "$library_deb" "$dev_deb" "$python_deb" "$work/users-deb/with-pkg-config" "$machine/tmp/"
+# In the root: the drives from Python, and a wait that a RAM disk mounted in the root's own
+# mount namespace ends, whose letter must be the change's.
+cat >"$machine/tmp/watch.py" <<'PYTHON'
+import os
+import subprocess
+
+import drive_report
+
+print("version", drive_report.version())
+first = drive_report.drives()[0]
+print("first", first.letter, first.type_name)
+with drive_report.Monitor() as monitor:
+    os.makedirs("/mnt/drive-report-test", exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "test", "/mnt/drive-report-test"], check=True)
+    print("waited", monitor.wait(60))
+    change = monitor.read()
+    mounted = [d.letter for d in drive_report.drives() if d.mount_point == "/mnt/drive-report-test"]
+    print("arrived is the RAM disk's letter", change.arrived == "".join(mounted) != "")
+PYTHON
 installed=$(in_root "$machine" bash -c "
     export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db >/dev/null 2>&1 ||
-      { echo no man-db; exit 1; }
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db python3 \
+      >/dev/null 2>&1 || { echo no man-db or python3; exit 1; }
     dpkg -i /tmp/$(basename "$deb") >/dev/null || { echo dpkg failed; exit 1; }
     echo status=\$(dpkg-query -W -f \"\\\${Status}\" drive-report)
     drive-report | head -n 1; echo exit=\${PIPESTATUS[0]}
@@ -356,9 +401,12 @@ installed=$(in_root "$machine" bash -c "
     echo status=\$(dpkg-query -W -f \"\\\${Status}\" libdrive-report1 libdrive-report-dev)
     ldconfig -p | grep -o 'libdrive-report.so.1 (libc6,x86-64)'
     /tmp/with-pkg-config | head -n 1; echo exit=\${PIPESTATUS[0]}
-    man -w drive_report")
+    man -w drive_report
+    dpkg -i /tmp/$(basename "$python_deb") >/dev/null || { echo dpkg failed; exit 1; }
+    echo status=\$(dpkg-query -W -f \"\\\${Status}\" python3-drive-report)
+    python3 /tmp/watch.py")
 umount -R -l "$machine" 2>/dev/null
-check "debs on a pristine Debian 12: installed, the program and a program built with the library run, their pages are found" \
+check "debs on a pristine Debian 12: installed, the program and a program built with the library run, their pages are found, Python lists the drives and sees a mount come" \
   "status=install ok installed
 GetDriveType('C:'): DRIVE_FIXED
 exit=0
@@ -368,7 +416,12 @@ status=install ok installedinstall ok installed
 libdrive-report.so.1 (libc6,x86-64)
 GetDriveType('C:'): DRIVE_FIXED
 exit=0
-/usr/share/man/man3/drive_report.3.gz" "$installed"
+/usr/share/man/man3/drive_report.3.gz
+status=install ok installed
+version ($(cut -d. -f1 <<<"$version"), $(cut -d. -f2 <<<"$version"), 0)
+first C DRIVE_FIXED
+waited True
+arrived is the RAM disk's letter True" "$installed"
 
 # The RPMs installed with rpm into a scratch root, run there (under qemu for ARM), and removed.
 for entry in "x86_64|" "aarch64|qemu-aarch64-static"; do
