@@ -354,13 +354,11 @@ int drive_report_monitor_wait(drive_report_monitor *monitor, int timeout_ms) {
     if (AnyChange(ChangesBetween(monitor->last_read, monitor->latest))) {
       return 1;
     }
+    // Even a wait of no time looks at the sources once.
     int wait_ms = -1;
     if (timeout_ms >= 0) {
       const std::int64_t left = deadline - Now(CLOCK_MONOTONIC);
-      if (left <= 0) {
-        return 0;
-      }
-      wait_ms = static_cast<int>((left + 999'999) / 1'000'000);
+      wait_ms = left > 0 ? static_cast<int>((left + 999'999) / 1'000'000) : 0;
     }
     epoll_event events[kEventsPerWait];
     const int count = epoll_wait(monitor->epoll_fd, events, kEventsPerWait, wait_ms);
@@ -371,6 +369,12 @@ int drive_report_monitor_wait(drive_report_monitor *monitor, int timeout_ms) {
     const int error = TakeSnapshotIfDue(monitor);
     if (error != 0) {
       return error;
+    }
+    if (AnyChange(ChangesBetween(monitor->last_read, monitor->latest))) {
+      return 1;
+    }
+    if (timeout_ms >= 0 && Now(CLOCK_MONOTONIC) >= deadline) {
+      return 0;
     }
   }
 }

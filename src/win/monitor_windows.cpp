@@ -93,6 +93,13 @@ int drive_report_monitor_wait(drive_report_monitor *monitor, int timeout_ms) {
   }
   const ULONGLONG start = GetTickCount64();
   for (;;) {
+    // Even a wait of no time asks once.
+    if (!AnyChange(ChangesBetween(monitor->last_read, monitor->latest))) {
+      const int error = TakeLatest(monitor);
+      if (error != 0) {
+        return error;
+      }
+    }
     if (AnyChange(ChangesBetween(monitor->last_read, monitor->latest))) {
       return 1;
     }
@@ -103,10 +110,6 @@ int drive_report_monitor_wait(drive_report_monitor *monitor, int timeout_ms) {
     const ULONGLONG left =
         timeout_ms >= 0 ? static_cast<ULONGLONG>(timeout_ms) - waited : ULONGLONG{kPollIntervalMs};
     Sleep(static_cast<DWORD>(left < kPollIntervalMs ? left : kPollIntervalMs));
-    const int error = TakeLatest(monitor);
-    if (error != 0) {
-      return error;
-    }
   }
 }
 

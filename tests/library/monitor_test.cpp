@@ -132,6 +132,26 @@ TEST_F(MonitorTest, AWaitWithoutAChangeRunsOut) {
   drive_report_monitor_close(monitor);
 }
 
+// A wait of no time looks once: a caller that polls with it sees the change in the end.
+TEST_F(MonitorTest, AWaitOfNoTimeStillLooks) {
+  UseTable(kRoot);
+  drive_report_monitor *monitor = nullptr;
+  ASSERT_EQ(drive_report_monitor_open(&monitor), 0);
+  ASSERT_EQ(WriteTextFile(table_, kRoot + kStick), "");
+  int waited = 0;
+  for (int round = 0; round < kGenerousTimeoutMs / 10 && waited == 0; ++round) {
+    waited = drive_report_monitor_wait(monitor, 0);
+    if (waited == 0) {
+      usleep(10'000);
+    }
+  }
+  EXPECT_EQ(waited, 1);
+  drive_report_change change = EmptyChange();
+  EXPECT_EQ(drive_report_monitor_read(monitor, &change), 1);
+  EXPECT_EQ(change.arrived, kD);
+  drive_report_monitor_close(monitor);
+}
+
 // The change record's size says what the caller has room for: the 1.1 fields at least, and
 // nothing past its size is written.
 TEST_F(MonitorTest, TheChangeRecordsSizeAndTheErrors) {
