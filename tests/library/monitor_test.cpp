@@ -55,7 +55,9 @@ class MonitorTest : public testing::Test {
     ASSERT_NE(mkdtemp(folder), nullptr);
     root_ = folder;
     table_ = root_ + "/mountinfo";
-    ASSERT_EQ(LayOutSysfs(root_ + "/sys", kDisks), "");
+    sys_ = root_ + "/sys";
+    missing_table_ = root_ + "/none";
+    ASSERT_EQ(LayOutSysfs(sys_, kDisks), "");
   }
 
   void TearDown() override {
@@ -67,12 +69,15 @@ class MonitorTest : public testing::Test {
 
   void UseTable(const std::string &mountinfo) {
     ASSERT_EQ(WriteTextFile(table_, mountinfo), "");
-    system_ = MachineSystem(table_.c_str(), (root_ + "/sys").c_str());
+    system_ = MachineSystem(table_.c_str(), sys_.c_str());
     UseDriveSystem(&system_);
   }
 
+  // The system keeps these paths' text: they live as long as the test.
   std::string root_;
   std::string table_;
+  std::string sys_;
+  std::string missing_table_;
   DriveSystem system_;
 };
 
@@ -182,7 +187,7 @@ TEST_F(MonitorTest, TheChangeRecordsSizeAndTheErrors) {
   EXPECT_EQ(drive_report_monitor_read(nullptr, &change), -EINVAL);
   drive_report_monitor_close(nullptr);
 
-  system_ = MachineSystem((root_ + "/none").c_str(), (root_ + "/sys").c_str());
+  system_ = MachineSystem(missing_table_.c_str(), sys_.c_str());
   UseDriveSystem(&system_);
   monitor = reinterpret_cast<drive_report_monitor *>(&system_);
   EXPECT_EQ(drive_report_monitor_open(&monitor), -ENOENT);
