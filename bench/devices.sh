@@ -162,7 +162,10 @@ section=$(mktemp)
 # The section replaces its earlier self; whatever bench/run.sh wrote before it stays.
 results=bench/results.md
 kept=$(mktemp)
+monitor=$(mktemp)  # bench/monitor.sh's section, after this one
+[ -f "$results" ] && sed -n '/^## Monitor$/,$p' "$results" >"$monitor"
 [ -f "$results" ] && sed '/^## Speed devices$/,$d' "$results" >"$kept"
-{ cat "$kept"; [ -s "$kept" ] && echo; cat "$section"; } | cat -s >"$results"
-rm -f "$kept" "$section"
+{ cat "$kept"; [ -s "$kept" ] && echo; cat "$section"; [ -s "$monitor" ] && echo; cat "$monitor"; } |
+  cat -s >"$results"
+rm -f "$kept" "$section" "$monitor"
 cat "$results"

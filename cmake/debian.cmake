@@ -51,3 +51,28 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "pkg-config file, the CMake package and the manual page.")
 list(JOIN CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "" CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
+
+# - python3-drive-report, the Python package drive_report over the shared library, in the
+#   folder of the Python 3 modules every Debian Python finds; architecture all, since it holds
+#   Python source alone (no compiled file: Python compiles it when it is first imported, where
+#   it may write).
+if(DRIVE_REPORT_DEBIAN)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/drive_report
+          DESTINATION lib/python3/dist-packages COMPONENT python
+          FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+  install(FILES ${packed}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/copyright
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-drive-report COMPONENT python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-drive-report)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+  # It needs the library's 1.1 calls, of any later version too: not the exact version the
+  # component dependencies would give.
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libdrive-report1 (>= ${PROJECT_VERSION}), python3:any")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "Python 3 package of libdrive-report, the drives a user sees\n"
+      "${library_description}This package holds the Python module drive_report: the drives as\n"
+      "records, and a monitor of their changes as an iterator.")
+  list(JOIN CPACK_DEBIAN_PYTHON_DESCRIPTION "" CPACK_DEBIAN_PYTHON_DESCRIPTION)
+endif()

@@ -7,18 +7,22 @@
 # drive layer itself, not the library.
 include(GNUInstallDirs)
 
-set(DRIVE_REPORT_LIBRARY_VERSION 1.0.0)
+set(DRIVE_REPORT_LIBRARY_VERSION 1.1.0)
 set(DRIVE_REPORT_SOVERSION 1)
 
 # The interface's own code: the snapshot and its accessors for every platform, and each
 # platform's side, Linux's on the drive layer and Windows' on its own calls.
 set(library_sources ${PROJECT_SOURCE_DIR}/src/library/snapshot.cpp
+                    ${PROJECT_SOURCE_DIR}/src/library/monitor_changes.cpp
                     ${PROJECT_SOURCE_DIR}/src/drive_type_name.cpp)
 if(WIN32)
-  list(APPEND library_sources ${PROJECT_SOURCE_DIR}/src/win/drive_report_library.cpp)
+  list(APPEND library_sources ${PROJECT_SOURCE_DIR}/src/win/drive_report_library.cpp
+                              ${PROJECT_SOURCE_DIR}/src/win/monitor_windows.cpp)
 else()
   list(APPEND library_sources ${PROJECT_SOURCE_DIR}/src/library/layer_library.cpp
-                              ${PROJECT_SOURCE_DIR}/src/library/mount_places.cpp)
+                              ${PROJECT_SOURCE_DIR}/src/library/mount_places.cpp
+                              ${PROJECT_SOURCE_DIR}/src/library/snapshot_recheck.cpp
+                              ${PROJECT_SOURCE_DIR}/src/library/monitor_linux.cpp)
 endif()
 add_library(drive_report_objects OBJECT ${library_sources})
 target_include_directories(drive_report_objects

@@ -112,7 +112,7 @@ check_elf() {
 # check_shared NAME LIBRARY BUILD OBJDUMP MARK: one shipped shared library. Loaded anywhere by
 # nature, it must have no relocations of its code (TEXTREL), its relocations read-only and done
 # at load, and no executable stack; its exported functions, from the unstripped library of the
-# build (BUILD/libdrive-report.so.1.0.0, found where the build put it), start with the branch
+# build (BUILD/libdrive-report.so.1.1.0, found where the build put it), start with the branch
 # mark, and the library calls the canary's failure and fortified functions of the C library.
 check_shared() {
   local name=$1 library=$2 build=$3 objdump=$4 mark=$5
@@ -137,7 +137,7 @@ check_shared() {
   fortify=no
   grep -Eq '^__[a-z0-9_]+_chk@' <<<"$imports" && fortify=yes
   verdict "$name: calls the C library's fortified functions" "$fortify"
-  built=$(find "$build" -name libdrive-report.so.1.0.0 -type f | head -n 1)
+  built=$(find "$build" -name libdrive-report.so.1.1.0 -type f | head -n 1)
   branch=none
   if [ -n "$mark" ]; then
     branch=no
@@ -173,9 +173,9 @@ done
 # The shared library of libdrive-report1, which Debian's tool checks too.
 multiarch=usr/lib/x86_64-linux-gnu
 dpkg-deb -x "$packages/libdrive-report1_${version}_amd64.deb" "$work/deb"
-check_shared ".deb /$multiarch/libdrive-report.so.1.0.0" \
-  "$work/deb/$multiarch/libdrive-report.so.1.0.0" "$builds/deb" objdump endbr64
-findings=$(hardening-check "$work/deb/$multiarch/libdrive-report.so.1.0.0" 2>&1)
+check_shared ".deb /$multiarch/libdrive-report.so.1.1.0" \
+  "$work/deb/$multiarch/libdrive-report.so.1.1.0" "$builds/deb" objdump endbr64
+findings=$(hardening-check "$work/deb/$multiarch/libdrive-report.so.1.1.0" 2>&1)
 for finding in "Stack protected" "Fortify Source functions" "Read-only relocations" \
   "Immediate binding"; do
   check "hardening-check of the .deb's library: $finding" yes \
@@ -195,8 +195,8 @@ for entry in "x86_64|linux-x86_64|objdump|g++|endbr64" \
   tar -xzf "$packages/$top.tar.gz" -C "$work/$arch"
   check_elf "linux-$arch tarball's bin/drive-report" "$work/$arch/$top/bin/drive-report" \
     "$builds/$build" "$objdump" "$mark" static "$position"
-  check_shared "linux-$arch tarball's lib/libdrive-report.so.1.0.0" \
-    "$work/$arch/$top/lib/libdrive-report.so.1.0.0" "$builds/$build" "$objdump" "$mark"
+  check_shared "linux-$arch tarball's lib/libdrive-report.so.1.1.0" \
+    "$work/$arch/$top/lib/libdrive-report.so.1.1.0" "$builds/$build" "$objdump" "$mark"
   [ "$arch" = armhf ] && continue
   rpm=drive-report-$version-1.$arch.rpm
   mkdir -p "$work/rpm-$arch"
@@ -204,9 +204,9 @@ for entry in "x86_64|linux-x86_64|objdump|g++|endbr64" \
   check_elf "$rpm's /usr/bin/drive-report" "$work/rpm-$arch/usr/bin/drive-report" \
     "$builds/rpm-$arch" "$objdump" "$mark" static "$position"
   rpm=drive-report-libs-$version-1.$arch.rpm
-  bsdtar -xf "$packages/$rpm" -C "$work/rpm-$arch" ./usr/lib64/libdrive-report.so.1.0.0
-  check_shared "$rpm's /usr/lib64/libdrive-report.so.1.0.0" \
-    "$work/rpm-$arch/usr/lib64/libdrive-report.so.1.0.0" "$builds/rpm-$arch" "$objdump" "$mark"
+  bsdtar -xf "$packages/$rpm" -C "$work/rpm-$arch" ./usr/lib64/libdrive-report.so.1.1.0
+  check_shared "$rpm's /usr/lib64/libdrive-report.so.1.1.0" \
+    "$work/rpm-$arch/usr/lib64/libdrive-report.so.1.1.0" "$builds/rpm-$arch" "$objdump" "$mark"
 done
 
 # The Windows exes and the developer zips' DLLs: the loader's flags in the optional header, and

@@ -23,7 +23,8 @@ rpm_names="drive-report drive-report-libs drive-report-devel"
 for file in "drive-report-$version-win32.zip" "drive-report-$version-win64.zip" \
   "drive-report-$version-win32-dev.zip" "drive-report-$version-win64-dev.zip" \
   "drive-report_${version}_amd64.deb" "libdrive-report1_${version}_amd64.deb" \
-  "libdrive-report-dev_${version}_amd64.deb" "drive-report-$version-linux-x86_64.tar.gz" \
+  "libdrive-report-dev_${version}_amd64.deb" "python3-drive-report_${version}_all.deb" \
+  "drive-report-$version-linux-x86_64.tar.gz" \
   "drive-report-$version-linux-aarch64.tar.gz" "drive-report-$version-linux-armhf.tar.gz" \
   $(for arch in x86_64 aarch64; do for name in $rpm_names; do
     echo "$name-$version-1.$arch.rpm"; done; done); do
@@ -120,8 +121,8 @@ lib/cmake/DriveReport/DriveReportTargets-release.cmake
 lib/cmake/DriveReport/DriveReportTargets.cmake
 lib/libdrive-report.a
 lib/libdrive-report.so -> libdrive-report.so.1
-lib/libdrive-report.so.1 -> libdrive-report.so.1.0.0
-lib/libdrive-report.so.1.0.0
+lib/libdrive-report.so.1 -> libdrive-report.so.1.1.0
+lib/libdrive-report.so.1.1.0
 lib/pkgconfig/drive-report.pc
 share/man/man1/drive-report.1
 share/man/man3/drive_report.3" \
@@ -174,8 +175,8 @@ for entry in "$library_deb|libdrive-report1|libs|libc6" \
   check "$name deb: the copyright file is the program's" "$(cat "$repo/packaging/copyright")" \
     "$(cat "$work/library/usr/share/doc/$name/copyright")"
 done
-check "libdrive-report1 deb: its files" "./$multiarch/libdrive-report.so.1 -> libdrive-report.so.1.0.0
-./$multiarch/libdrive-report.so.1.0.0
+check "libdrive-report1 deb: its files" "./$multiarch/libdrive-report.so.1 -> libdrive-report.so.1.1.0
+./$multiarch/libdrive-report.so.1.1.0
 ./usr/share/doc/libdrive-report1/changelog.gz
 ./usr/share/doc/libdrive-report1/copyright" \
   "$(dpkg-deb -c "$library_deb" | awk '$1 !~ /^d/ { print $6, $7, $8 }' | sed 's/ *$//' | sort)"
@@ -201,7 +202,7 @@ check "libdrive-report1 deb: its symbols file is packaging/libdrive-report1.symb
   "$(cat "$repo/packaging/libdrive-report1.symbols")" "$(cat "$work/library/DEBIAN/symbols")"
 check "libdrive-report1 deb: the ldconfig trigger" "activate-noawait ldconfig" \
   "$(cat "$work/library/DEBIAN/triggers")"
-shared=$work/library/$multiarch/libdrive-report.so.1.0.0
+shared=$work/library/$multiarch/libdrive-report.so.1.1.0
 check "libdrive-report1 deb: the library's SONAME" "libdrive-report.so.1" \
   "$(readelf -dW "$shared" | sed -n 's/.*(SONAME) *Library soname: \[\(.*\)\]/\1/p')"
 # What the library exports (its defined dynamic symbols, each with its version, and the version
@@ -209,8 +210,8 @@ check "libdrive-report1 deb: the library's SONAME" "libdrive-report.so.1" \
 # mode, exactly what the symbols file lists.
 exported=$(readelf --dyn-syms -W "$shared" |
   awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && $5 != "LOCAL" && $8 != "" { print $8 }')
-check "libdrive-report1 deb: every exported name is drive_report_, of DRIVE_REPORT_1, or that version" \
-  "" "$(grep -Ev '^(drive_report_[a-z_]+@@DRIVE_REPORT_1|DRIVE_REPORT_1)$' <<<"$exported")"
+check "libdrive-report1 deb: every exported name is drive_report_, of a version node, or that node" \
+  "" "$(grep -Ev '^(drive_report_[a-z_]+@@DRIVE_REPORT_1(\.1)?|DRIVE_REPORT_1(\.1)?)$' <<<"$exported")"
 mkdir -p "$work/symbols/debian"
 printf 'Source: drive-report\n\nPackage: libdrive-report1\nArchitecture: any\n' \
   >"$work/symbols/debian/control"
@@ -223,6 +224,31 @@ check "libdrive-report-dev deb: the manual page drive_report(3), compressed" \
   "$(gzip -dc "$work/library/usr/share/man/man3/drive_report.3.gz")"
 check "libdrive-report-dev deb: the header is include/drive_report.h" \
   "$(cat "$repo/include/drive_report.h")" "$(cat "$work/library/usr/include/drive_report.h")"
+
+# The Python package: Python source alone, for every architecture, on the library of this
+# version or later.
+python_deb=$packages/python3-drive-report_${version}_all.deb
+check "python3-drive-report deb: name, version, architecture and section" \
+  "python3-drive-report $version all python" \
+  "$(dpkg-deb -f "$python_deb" Package Version Architecture Section | sed 's/^[A-Za-z]*: //' |
+    tr '\n' ' ' | sed 's/ $//')"
+check "python3-drive-report deb: depends on the library and Python 3" \
+  "libdrive-report1 (>= $version), python3:any" "$(dpkg-deb -f "$python_deb" Depends)"
+if command -v lintian >/dev/null; then
+  check "python3-drive-report deb: lintian's errors and warnings" "" \
+    "$(lintian "$python_deb" 2>&1 | grep -E '^(E|W):')"
+fi
+python_files=$(cd "$repo/python" && find drive_report -name '*.py' | sort |
+  sed 's|^|./usr/lib/python3/dist-packages/|')
+check "python3-drive-report deb: its files, the package's modules and no compiled one" \
+  "$python_files
+./usr/share/doc/python3-drive-report/changelog.gz
+./usr/share/doc/python3-drive-report/copyright" \
+  "$(dpkg-deb -c "$python_deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+dpkg-deb -x "$python_deb" "$work/python"
+check "python3-drive-report deb: the modules are python/drive_report's" "" \
+  "$(diff -r -x __pycache__ "$repo/python/drive_report" \
+    "$work/python/usr/lib/python3/dist-packages/drive_report" 2>&1)"
 
 # The static Linux programs: readelf's machine name, and how each is run here.
 native_report=$("$native_build/drive-report")
@@ -241,8 +267,8 @@ $top/lib/cmake/DriveReport/DriveReportTargets-release.cmake
 $top/lib/cmake/DriveReport/DriveReportTargets.cmake
 $top/lib/libdrive-report.a
 $top/lib/libdrive-report.so -> libdrive-report.so.1
-$top/lib/libdrive-report.so.1 -> libdrive-report.so.1.0.0
-$top/lib/libdrive-report.so.1.0.0
+$top/lib/libdrive-report.so.1 -> libdrive-report.so.1.1.0
+$top/lib/libdrive-report.so.1.1.0
 $top/lib/pkgconfig/drive-report.pc
 $top/share/man/man1/drive-report.1
 $top/share/man/man3/drive_report.3" \
@@ -313,8 +339,9 @@ check_library_users "deb" "$work/library/$multiarch/pkgconfig" "$work/library" \
 # What a Debian package of a program built with the library depends on, from the symbols file.
 mkdir -p "$work/dependent/debian"
 printf 'Source: user\n\nPackage: user\nArchitecture: any\n' >"$work/dependent/debian/control"
-check "deb: a program built with the library depends on libdrive-report1 (>= $version)" \
-  "libdrive-report1 (>= $version)" \
+# tests/library_user.c calls the functions of 1.0 alone: the symbols file gives it 1.0.
+check "deb: a program built with the library's 1.0 calls depends on libdrive-report1 (>= 1.0)" \
+  "libdrive-report1 (>= 1.0)" \
   "$(cd "$work/dependent" && dpkg-shlibdeps -O -S"$work/library" -l"$work/library/$multiarch" \
     "$work/users-deb/with-pkg-config" 2>/dev/null | grep -o 'libdrive-report1 ([^)]*)')"
 x86_64_top=$work/x86_64/drive-report-$version-linux-x86_64
@@ -356,7 +383,7 @@ drive-report($isa) = $version-1"
         ;;
       drive-report-libs)
         files="/usr/lib64/libdrive-report.so.1
-/usr/lib64/libdrive-report.so.1.0.0
+/usr/lib64/libdrive-report.so.1.1.0
 /usr/share/licenses/drive-report-libs
 /usr/share/licenses/drive-report-libs/LICENSE"
         docs=""
@@ -371,7 +398,8 @@ drive-report($isa) = $version-1"
         provides="drive-report-libs = $version-1
 drive-report-libs($isa) = $version-1
 libdrive-report.so.1()(64bit)
-libdrive-report.so.1(DRIVE_REPORT_1)(64bit)"
+libdrive-report.so.1(DRIVE_REPORT_1)(64bit)
+libdrive-report.so.1(DRIVE_REPORT_1.1)(64bit)"
         scripts="postinstall program: /sbin/ldconfig
 postuninstall program: /sbin/ldconfig"
         ;;
@@ -392,7 +420,7 @@ postuninstall program: /sbin/ldconfig"
 drive-report-libs = $version"
         provides="drive-report-devel = $version-1
 drive-report-devel($isa) = $version-1
-pkgconfig(drive-report) = 1.0.0"
+pkgconfig(drive-report) = 1.1.0"
         scripts=""
         ;;
     esac
@@ -410,7 +438,7 @@ pkgconfig(drive-report) = 1.0.0"
   done
   check "drive-report-libs $arch rpm: the shared library is executable, as RPM systems install one" \
     "-rwxr-xr-x" "$(rpm -qplv "$packages/drive-report-libs-$version-1.$arch.rpm" 2>&1 |
-      awk '$NF == "/usr/lib64/libdrive-report.so.1.0.0" { print $1 }')"
+      awk '$NF == "/usr/lib64/libdrive-report.so.1.1.0" { print $1 }')"
   rpms=()
   for name in $rpm_names; do rpms+=("$packages/$name-$version-1.$arch.rpm"); done
   check "$arch rpms: rpmlint's errors and warnings" "" \
@@ -435,11 +463,30 @@ fi
 # Installed with dpkg on a pristine Debian 12 machine, with man-db as a user would have it.
 machine=$work/machine
 "$repo/scripts/debian-root" fresh "$machine" || { echo "FAIL: no pristine root" >&2; exit 1; }
-cp "$deb" "$library_deb" "$dev_deb" "$work/users-deb/with-pkg-config" "$machine/tmp/"
+cp "$deb" "$library_deb" "$dev_deb" "$python_deb" "$work/users-deb/with-pkg-config" "$machine/tmp/"
+# In the root: the drives from Python, and a wait that a RAM disk mounted in the root's own
+# mount namespace ends, whose letter must be the change's.
+cat >"$machine/tmp/watch.py" <<'PYTHON'
+import os
+import subprocess
+
+import drive_report
+
+print("version", drive_report.version())
+first = drive_report.drives()[0]
+print("first", first.letter, first.type_name)
+with drive_report.Monitor() as monitor:
+    os.makedirs("/mnt/drive-report-test", exist_ok=True)
+    subprocess.run(["mount", "-t", "tmpfs", "test", "/mnt/drive-report-test"], check=True)
+    print("waited", monitor.wait(60))
+    change = monitor.read()
+    mounted = [d.letter for d in drive_report.drives() if d.mount_point == "/mnt/drive-report-test"]
+    print("arrived is the RAM disk's letter", change.arrived == "".join(mounted) != "")
+PYTHON
 installed=$(in_root "$machine" bash -c "
     export DEBIAN_FRONTEND=noninteractive PATH=/usr/sbin:/usr/bin:/sbin:/bin
-    apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db >/dev/null 2>&1 ||
-      { echo no man-db; exit 1; }
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends man-db python3 \
+      >/dev/null 2>&1 || { echo no man-db or python3; exit 1; }
     dpkg -i /tmp/$(basename "$deb") >/dev/null || { echo dpkg failed; exit 1; }
     echo status=\$(dpkg-query -W -f \"\\\${Status}\" drive-report)
     drive-report | head -n 1; echo exit=\${PIPESTATUS[0]}
@@ -450,9 +497,12 @@ installed=$(in_root "$machine" bash -c "
     echo status=\$(dpkg-query -W -f \"\\\${Status}\" libdrive-report1 libdrive-report-dev)
     ldconfig -p | grep -o 'libdrive-report.so.1 (libc6,x86-64)'
     /tmp/with-pkg-config | head -n 1; echo exit=\${PIPESTATUS[0]}
-    man -w drive_report")
+    man -w drive_report
+    dpkg -i /tmp/$(basename "$python_deb") >/dev/null || { echo dpkg failed; exit 1; }
+    echo status=\$(dpkg-query -W -f \"\\\${Status}\" python3-drive-report)
+    python3 /tmp/watch.py")
 umount -R -l "$machine" 2>/dev/null
-check "debs on a pristine Debian 12: installed, the program and a program built with the library run, their pages are found" \
+check "debs on a pristine Debian 12: installed, the program and a program built with the library run, their pages are found, Python lists the drives and sees a mount come" \
   "status=install ok installed
 GetDriveType('C:'): DRIVE_FIXED
 exit=0
@@ -462,7 +512,12 @@ status=install ok installedinstall ok installed
 libdrive-report.so.1 (libc6,x86-64)
 GetDriveType('C:'): DRIVE_FIXED
 exit=0
-/usr/share/man/man3/drive_report.3.gz" "$installed"
+/usr/share/man/man3/drive_report.3.gz
+status=install ok installed
+version ($(cut -d. -f1 <<<"$version"), $(cut -d. -f2 <<<"$version"), 0)
+first C DRIVE_FIXED
+waited True
+arrived is the RAM disk's letter True" "$installed"
 
 # The RPMs installed with rpm into a scratch root, run there (under qemu for ARM), and removed:
 # the library's package cannot go while the development package needs it.

@@ -77,7 +77,7 @@ if ! git -C "$repo" archive --format=tar "$commit" | tar -x -C "$unpacked" ||
 fi
 
 sums=$(cat "$first/build/packages/SHA256SUMS" 2>/dev/null)
-check "SHA256SUMS lists the sixteen packages" 16 "$(grep -c . <<<"$sums")"
+check "SHA256SUMS lists the seventeen packages" 17 "$(grep -c . <<<"$sums")"
 check "the second build gives the same bytes" "$sums" "$(cat "$second/build/packages/SHA256SUMS")"
 check "a source archive's packages are the same bytes" "$sums" \
   "$(cat "$unpacked/build/packages/SHA256SUMS")"

@@ -141,6 +141,33 @@ if [ "${2:-}" = --library ]; then
     'M: DRIVE_NO_ROOT_DIR at M:\' | od -An -tx1)" "$(od -An -tx1 <"$work/stdout")"
   check "the library's example's exit status" 0 "$status"
   check "nothing on standard error from the library's example" "" "$(cat "$work/stderr")"
+  if [ -n "${5:-}" ]; then
+    # The calls of 1.1, and the monitor's waits for a letter that comes and goes.
+    cp "$5" "$WINEPREFIX/drive_c/"
+    (cd "$WINEPREFIX/drive_c" && "$wine" "C:\\$(basename "$5")") >"$work/monitor" 2>&1
+    status=$?
+    facts=""
+    for letter in C D E F G H M; do
+      type=$(grep -o "^$letter: DRIVE_[A-Z_]*" <<<"$(tr -d '\r' <"$work/stdout")" | cut -c4-)
+      system=0
+      [ "$letter" = C ] && system=1
+      facts+="$letter: system $system device 0 0:0 options '' read-only 0 again $type"$'\n'
+    done
+    check "the library's 1.1 calls, and its monitor, which a letter that comes and goes wakes" "version 10100
+${facts}again Z: DRIVE_NO_ROOT_DIR
+open 0
+fd -1
+read with too small a record -87 arrived - left - changed -
+read 0 arrived - left - changed -
+short wait 0
+Q: defined 1
+wait 1
+read 1 arrived Q left - changed -
+Q: removed 1
+wait 1
+read 1 arrived - left Q changed -" "$(tr -d '\r' <"$work/monitor")"
+    check "the monitor's program's exit status" 0 "$status"
+  fi
 fi
 
 finish "report under Wine"

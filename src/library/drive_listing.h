@@ -17,6 +17,12 @@ struct ListedDrive {
   std::string_view mount_point;
   std::string_view source;
   std::string_view fs_type;
+  std::string_view options;  // the mount's own options, as the kernel lists them
+  unsigned read_only;        // DRIVE_REPORT_READ_ONLY_* bits
+  bool has_device;           // whether major and minor are the drive's device number
+  unsigned major;
+  unsigned minor;
+  bool is_system;  // the drive the system runs from: C: on Linux, the Windows folder's on Windows
 };
 
 struct DriveListing {

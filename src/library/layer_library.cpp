@@ -12,7 +12,9 @@
 #include "kernel_api.h"
 #include "last_error.h"
 #include "mount_places.h"
+#include "rules/system_drive.h"
 #include "snapshot.h"
+#include "snapshot_recheck.h"
 
 namespace {
 
@@ -48,6 +50,14 @@ void ListSnapshot(DriveListing *listing) {
     drive.mount_point = place.mount_point;
     drive.source = place.source;
     drive.fs_type = place.fs_type;
+    drive.options = place.options;
+    drive.read_only = place.read_only;
+    // The filesystem's number as the table gave it; a drive without a medium, its own.
+    const Volume &volume = letters.of[i].volume;
+    drive.has_device = true;
+    drive.major = volume.major;
+    drive.minor = volume.minor;
+    drive.is_system = i == kSystemLetter;
   }
 }
 
@@ -68,8 +78,24 @@ int drive_report_take_snapshot(drive_report_snapshot **snapshot) {
   }
   DriveListing listing;
   ListSnapshot(&listing);
-  *snapshot = CopyListing(listing);
-  return *snapshot != nullptr ? 0 : -ENOMEM;
+  *snapshot = CopyListing(listing, sizeof(SnapshotRecheck));
+  if (*snapshot == nullptr) {
+    return -ENOMEM;
+  }
+  KeepRecheck(static_cast<SnapshotRecheck *>(SnapshotState(*snapshot)));
+  return 0;
+}
+
+unsigned drive_report_snapshot_query_type(const drive_report_snapshot *snapshot, char letter) {
+  const int drive = SnapshotDriveOfLetter(snapshot, letter);
+  if (drive < 0) {
+    return DRIVE_REPORT_NO_ROOT_DIR;
+  }
+  const char upper = drive_report_drive_letter(snapshot, drive);
+  const auto &recheck = *static_cast<const SnapshotRecheck *>(SnapshotState(snapshot));
+  LayerLock lock;
+  return MountedNow(recheck, upper - 'A') ? drive_report_drive_type(snapshot, drive)
+                                          : unsigned{DRIVE_REPORT_NO_ROOT_DIR};
 }
 
 unsigned drive_report_query_type(char letter) {

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "drive_listing.h"
+#include "drive_report.h"
 #include "rules/system_drive.h"
+#include "text.h"
 
 namespace {
 
@@ -13,6 +15,8 @@ struct KeptPlace {
   char mount_point[kListedFieldSize];
   char source[kListedFieldSize];
   char fs_type[kListedFieldSize];
+  char options[kListedFieldSize];
+  unsigned read_only;
 };
 
 // Room for every volume a scan keeps at once: the other volumes, the floppies and a medium in
@@ -36,12 +40,32 @@ void KeepField(std::string_view field, char (&kept)[size]) {
   kept[length] = '\0';
 }
 
+// Whether a comma-separated list of options holds "ro": the mount's own options give "ro" or
+// "rw" first, and a filesystem mounted read-only lists "ro" among its super options.
+bool HasReadOnlyOption(std::string_view options) {
+  std::string_view option;
+  while (NextItem(&options, ',', &option)) {
+    if (option == "ro") {
+      return true;
+    }
+  }
+  return false;
+}
+
 void Keep(const MountEntry &mount, const Volume &volume, KeptPlace *place) {
   place->used = true;
   place->volume = volume;
   KeepField(mount.mount_point, place->mount_point);
   KeepField(mount.source, place->source);
   KeepField(mount.fs_type, place->fs_type);
+  KeepField(mount.mount_options, place->options);
+  place->read_only = 0;
+  if (HasReadOnlyOption(mount.mount_options)) {
+    place->read_only |= DRIVE_REPORT_READ_ONLY_MOUNT;
+  }
+  if (HasReadOnlyOption(mount.super_options)) {
+    place->read_only |= DRIVE_REPORT_READ_ONLY_FILESYSTEM;
+  }
 }
 
 // Whether the scan still keeps the volume: as another volume, a floppy, or a drive's medium.
@@ -51,7 +75,7 @@ bool ScanKeeps(const VolumeScan &scan, const Volume &volume) {
 }
 
 MountPlace PlaceOf(const KeptPlace &place) {
-  return MountPlace{place.mount_point, place.source, place.fs_type};
+  return MountPlace{place.mount_point, place.source, place.fs_type, place.options, place.read_only};
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ struct MountPlace {
   std::string_view mount_point;
   std::string_view source;
   std::string_view fs_type;
+  std::string_view options;  // the mount's own options
+  unsigned read_only = 0;    // DRIVE_REPORT_READ_ONLY_* bits, from the mount's and the filesystem's
 };
 
 // Forgets the places of the scan before.

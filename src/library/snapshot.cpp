@@ -1,5 +1,6 @@
 #include "snapshot.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,12 +12,20 @@ struct SnapshotDrive {
   const char *mount_point;
   const char *source;
   const char *fs_type;
+  const char *options;
+  unsigned read_only;
+  bool has_device;
+  unsigned major;
+  unsigned minor;
+  bool is_system;
 };
 
-// The drives, followed in the same allocation by their text, each field with its NUL.
+// The drives, followed in the same allocation by the platform's state for re-checks and then
+// by their text, each field with its NUL.
 struct drive_report_snapshot {
   int count;
   SnapshotDrive drives[kListedLetterCount];
+  void *state;  // the platform's own, of the size it asked for; null when it asked for none
 };
 
 namespace {
@@ -46,20 +55,30 @@ const SnapshotDrive *DriveOf(const drive_report_snapshot *snapshot, int drive) {
   return &snapshot->drives[drive];
 }
 
+// Rounds a size up to the alignment of any type, so that the state after the drives is aligned.
+constexpr std::size_t Aligned(std::size_t size) {
+  return (size + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+         alignof(std::max_align_t);
+}
+
 }  // namespace
 
-drive_report_snapshot *CopyListing(const DriveListing &listing) {
+drive_report_snapshot *CopyListing(const DriveListing &listing, std::size_t state_size) {
   std::size_t text_size = 0;
   for (int i = 0; i < listing.count; ++i) {
     const ListedDrive &drive = listing.drives[i];
-    text_size += FieldRoom(drive.mount_point) + FieldRoom(drive.source) + FieldRoom(drive.fs_type);
+    text_size += FieldRoom(drive.mount_point) + FieldRoom(drive.source) + FieldRoom(drive.fs_type) +
+                 FieldRoom(drive.options);
   }
-  void *room = std::malloc(sizeof(drive_report_snapshot) + text_size);
+  const std::size_t state_start = Aligned(sizeof(drive_report_snapshot));
+  const std::size_t text_start = state_start + Aligned(state_size);
+  void *room = std::malloc(text_start + text_size);
   if (room == nullptr) {
     return nullptr;
   }
   auto *snapshot = static_cast<drive_report_snapshot *>(room);
-  char *text = static_cast<char *>(room) + sizeof(drive_report_snapshot);
+  snapshot->state = state_size > 0 ? static_cast<char *>(room) + state_start : nullptr;
+  char *text = static_cast<char *>(room) + text_start;
   snapshot->count = listing.count;
   for (int i = 0; i < listing.count; ++i) {
     const ListedDrive &from = listing.drives[i];
@@ -69,8 +88,29 @@ drive_report_snapshot *CopyListing(const DriveListing &listing) {
     to.mount_point = CopyField(from.mount_point, &text);
     to.source = CopyField(from.source, &text);
     to.fs_type = CopyField(from.fs_type, &text);
+    to.options = CopyField(from.options, &text);
+    to.read_only = from.read_only;
+    to.has_device = from.has_device;
+    to.major = from.major;
+    to.minor = from.minor;
+    to.is_system = from.is_system;
   }
   return snapshot;
+}
+
+void *SnapshotState(const drive_report_snapshot *snapshot) {
+  return snapshot->state;
+}
+
+int SnapshotDriveOfLetter(const drive_report_snapshot *snapshot, char letter) {
+  const char upper =
+      letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  for (int i = 0; snapshot != nullptr && i < snapshot->count; ++i) {
+    if (snapshot->drives[i].letter == upper) {
+      return i;
+    }
+  }
+  return -1;
 }
 
 extern "C" {
@@ -106,6 +146,38 @@ const char *drive_report_drive_source(const drive_report_snapshot *snapshot, int
 const char *drive_report_drive_fs_type(const drive_report_snapshot *snapshot, int drive) {
   const SnapshotDrive *found = DriveOf(snapshot, drive);
   return found != nullptr ? found->fs_type : nullptr;
+}
+
+const char *drive_report_drive_options(const drive_report_snapshot *snapshot, int drive) {
+  const SnapshotDrive *found = DriveOf(snapshot, drive);
+  return found != nullptr ? found->options : nullptr;
+}
+
+unsigned drive_report_drive_read_only(const drive_report_snapshot *snapshot, int drive) {
+  const SnapshotDrive *found = DriveOf(snapshot, drive);
+  return found != nullptr ? found->read_only : 0u;
+}
+
+int drive_report_drive_device(const drive_report_snapshot *snapshot, int drive, unsigned *major,
+                              unsigned *minor) {
+  const SnapshotDrive *found = DriveOf(snapshot, drive);
+  const bool known = found != nullptr && found->has_device;
+  if (major != nullptr) {
+    *major = known ? found->major : 0u;
+  }
+  if (minor != nullptr) {
+    *minor = known ? found->minor : 0u;
+  }
+  return known ? 1 : 0;
+}
+
+int drive_report_drive_is_system(const drive_report_snapshot *snapshot, int drive) {
+  const SnapshotDrive *found = DriveOf(snapshot, drive);
+  return found != nullptr && found->is_system ? 1 : 0;
+}
+
+int drive_report_version(void) {
+  return DRIVE_REPORT_VERSION;
 }
 
 const char *drive_report_type_name(unsigned type) {

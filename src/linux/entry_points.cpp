@@ -192,6 +192,10 @@ UINT SnapshotType(int index) {
   return snapshot.types[index];
 }
 
+bool SnapshotRootByStat() {
+  return snapshot.root_by_stat;
+}
+
 extern "C" {
 
 DWORD GetLogicalDrives(void) {

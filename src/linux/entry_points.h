@@ -20,3 +20,6 @@ int TakeDriveSnapshot(KeptMountObserver observer, void *context);
 // A:). Only the letters of its mask have one.
 const DriveLetters &SnapshotLetters();
 UINT SnapshotType(int index);
+// Whether the last snapshot found C: by stat("/"), the table listing no mount there: such a C:
+// stays mounted whatever a re-check of the table shows.
+bool SnapshotRootByStat();

@@ -21,6 +21,17 @@ int NegatedCode(DWORD code) {
   return -static_cast<int>(code & 0x7fffffff);
 }
 
+// The letter of the drive that holds the Windows folder, upper case; '\0' when it cannot be had.
+char SystemLetter() {
+  char folder[MAX_PATH + 1];
+  const UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+  if (length < 2 || length > MAX_PATH || folder[1] != ':') {
+    return '\0';
+  }
+  const char letter = folder[0];
+  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
 }  // namespace
 
 extern "C" {
@@ -35,6 +46,7 @@ int drive_report_take_snapshot(drive_report_snapshot **snapshot) {
   if (mask == 0 && GetLastError() != 0) {
     return NegatedCode(GetLastError());
   }
+  const char system_letter = SystemLetter();
   DriveListing listing;
   listing.count = 0;
   for (int i = 0; i < kListedLetterCount; ++i) {
@@ -47,6 +59,12 @@ int drive_report_take_snapshot(drive_report_snapshot **snapshot) {
     drive.mount_point = kRootPaths[i];
     drive.source = {};
     drive.fs_type = {};
+    // Whether a drive is read-only, and its options, only the drive itself could tell.
+    drive.options = {};
+    drive.read_only = 0;
+    drive.has_device = false;
+    drive.major = drive.minor = 0;
+    drive.is_system = drive.letter == system_letter;
   }
   *snapshot = CopyListing(listing);
   return *snapshot != nullptr ? 0 : NegatedCode(ERROR_NOT_ENOUGH_MEMORY);
@@ -59,6 +77,15 @@ unsigned drive_report_query_type(char letter) {
   }
   const char root[4] = {letter, ':', '\\', '\0'};
   return GetDriveTypeA(root);
+}
+
+unsigned drive_report_snapshot_query_type(const drive_report_snapshot *snapshot, char letter) {
+  // Windows keeps no volume of an earlier moment to check against: a letter of the snapshot is
+  // asked for as it is now.
+  if (SnapshotDriveOfLetter(snapshot, letter) < 0) {
+    return DRIVE_NO_ROOT_DIR;
+  }
+  return drive_report_query_type(letter);
 }
 
 const char *drive_report_error_text(int error) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The shared library exports exactly the functions its header declares, each with the version
-# DRIVE_REPORT_1, has its SONAME, and needs nothing but the C library.
+# The shared library exports exactly the functions its header declares, each with a version of
+# the interface's, has its SONAME, and needs nothing but the C library.
 # Usage: exports_test.sh LIBRARY HEADER
 set -u
 library=$1
@@ -16,10 +16,11 @@ declared=$(grep -oE '\bdrive_report_[a-z_]+\(' "$header" | tr -d '(' | sort -u)
 symbols=$(nm -D --defined-only "$library")
 exported=$(printf '%s\n' "$symbols" | awk '$2 != "A" {print $3}' | sed 's/@.*//' | sort -u)
 check "the exports are the header's functions" "$declared" "$exported"
-check "every export has the version DRIVE_REPORT_1" "" \
-  "$(printf '%s\n' "$symbols" | awk '$2 != "A" && $3 !~ /@@DRIVE_REPORT_1$/ {print $3}')"
-check "the one version node is DRIVE_REPORT_1" "DRIVE_REPORT_1" \
-  "$(printf '%s\n' "$symbols" | awk '$2 == "A" {print $3}')"
+# Which node each function is in, the ABI test checks against the version script.
+check "every export has a version of the interface's, DRIVE_REPORT_1 or DRIVE_REPORT_1.1" "" \
+  "$(printf '%s\n' "$symbols" | awk '$2 != "A" && $3 !~ /@@DRIVE_REPORT_1(\.1)?$/ {print $3}')"
+check "the version nodes are DRIVE_REPORT_1 and DRIVE_REPORT_1.1" "DRIVE_REPORT_1 DRIVE_REPORT_1.1" \
+  "$(printf '%s\n' "$symbols" | awk '$2 == "A" {print $3}' | sort | tr '\n' ' ' | sed 's/ $//')"
 dynamic=$(readelf -d "$library")
 check "its SONAME" "libdrive-report.so.1" \
   "$(printf '%s\n' "$dynamic" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"

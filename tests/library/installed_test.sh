@@ -30,13 +30,13 @@ must cmake --install "$build" --prefix "$prefix"
 must mkdir -p "$work/machine"
 must "$lay_out" "$machine_file" "$work/machine"
 
-for file in "$libdir/libdrive-report.so.1.0.0" "$libdir/libdrive-report.a" \
+for file in "$libdir/libdrive-report.so.1.1.0" "$libdir/libdrive-report.a" \
   "$includedir/drive_report.h" "$libdir/pkgconfig/drive-report.pc" \
   "$libdir/cmake/DriveReport/DriveReportConfig.cmake" \
   "$libdir/cmake/DriveReport/DriveReportConfigVersion.cmake"; do
   [ -f "$prefix/$file" ] && pass "installed: $file" || fail "installed: $file"
 done
-check "libdrive-report.so.1 links to the library" "libdrive-report.so.1.0.0" \
+check "libdrive-report.so.1 links to the library" "libdrive-report.so.1.1.0" \
   "$(readlink "$prefix/$libdir/libdrive-report.so.1")"
 check "libdrive-report.so links to the SONAME" "libdrive-report.so.1" \
   "$(readlink "$prefix/$libdir/libdrive-report.so")"

@@ -305,6 +305,142 @@ TEST_F(LibraryTest, GivesEachMachineTheReportsLettersAndTypes) {
   EXPECT_GT(machines, 0) << "no machine files in " << MACHINE_TABLES;
 }
 
+// A mount's facts beyond its place: whether it is read-only, by the mount's options and by the
+// filesystem's, its options' text, its device number and whether it is the system's drive.
+TEST_F(LibraryTest, GivesEachDrivesFacts) {
+  struct Facts {
+    const char *name;
+    std::string line;  // D:'s mount, after C:'s
+    unsigned read_only;
+    const char *options;
+  };
+  const auto StickLine = [](const std::string &mount_options, const std::string &super_options) {
+    return "21 1 8:17 / /media/stick " + mount_options + " - vfat /dev/sdb1 " + super_options +
+           "\n";
+  };
+  const Facts cases[] = {
+      {"ReadWrite", StickLine("rw,nosuid,relatime", "rw,fmask=0022"), 0u, "rw,nosuid,relatime"},
+      {"ReadOnlyMountOfAWritableFilesystem", StickLine("ro,relatime", "rw"),
+       unsigned{DRIVE_REPORT_READ_ONLY_MOUNT}, "ro,relatime"},
+      {"WritableMountOfAReadOnlyFilesystem", StickLine("rw", "ro,fmask=0022"),
+       unsigned{DRIVE_REPORT_READ_ONLY_FILESYSTEM}, "rw"},
+      {"BothReadOnly", StickLine("ro", "ro"),
+       unsigned{DRIVE_REPORT_READ_ONLY_MOUNT | DRIVE_REPORT_READ_ONLY_FILESYSTEM}, "ro"},
+      {"RoOnlyInsideAnotherOption", StickLine("rw,x-ro", "rw,errors=remount-ro"), 0u, "rw,x-ro"},
+      {"RoLastOfTheSuperOptions", StickLine("rw", "rw,ro"),
+       unsigned{DRIVE_REPORT_READ_ONLY_FILESYSTEM}, "rw"},
+  };
+  for (const Facts &test : cases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove_all(sys_);
+    UseMachine(kDisks,
+               "20 1 8:2 / / rw,relatime - ext4 /dev/sda2 ro,errors=remount-ro\n" + test.line);
+    drive_report_snapshot *snapshot = nullptr;
+    ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+    ASSERT_EQ(drive_report_drive_count(snapshot), 2);
+    EXPECT_EQ(drive_report_drive_read_only(snapshot, 0),
+              unsigned{DRIVE_REPORT_READ_ONLY_FILESYSTEM});
+    EXPECT_STREQ(drive_report_drive_options(snapshot, 0), "rw,relatime");
+    EXPECT_EQ(drive_report_drive_read_only(snapshot, 1), test.read_only);
+    EXPECT_STREQ(drive_report_drive_options(snapshot, 1), test.options);
+    unsigned major = 99;
+    unsigned minor = 99;
+    EXPECT_EQ(drive_report_drive_device(snapshot, 0, &major, &minor), 1);
+    EXPECT_EQ(major * 1000 + minor, 8002u);
+    EXPECT_EQ(drive_report_drive_device(snapshot, 1, &major, &minor), 1);
+    EXPECT_EQ(major * 1000 + minor, 8017u);
+    EXPECT_EQ(drive_report_drive_is_system(snapshot, 0), 1);
+    EXPECT_EQ(drive_report_drive_is_system(snapshot, 1), 0);
+    drive_report_release_snapshot(snapshot);
+  }
+}
+
+// A drive without a medium has no mount, no options and nothing read-only, but its drive's own
+// device number; numbers the snapshot does not have give nothing.
+TEST_F(LibraryTest, DriveWithoutAMediumAndNumbersPastTheDrives) {
+  UseMachine({"sda 8:0", "sda2 8:2 partition-of=sda", "sr0 11:0 removable cd"}, kRoot);
+  drive_report_snapshot *snapshot = nullptr;
+  ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+  ASSERT_EQ(drive_report_drive_count(snapshot), 2);
+  ASSERT_EQ(drive_report_drive_letter(snapshot, 1), 'D');
+  EXPECT_STREQ(drive_report_drive_options(snapshot, 1), "");
+  EXPECT_EQ(drive_report_drive_read_only(snapshot, 1), 0u);
+  EXPECT_EQ(drive_report_drive_is_system(snapshot, 1), 0);
+  unsigned major = 0;
+  unsigned minor = 0;
+  EXPECT_EQ(drive_report_drive_device(snapshot, 1, &major, nullptr), 1);
+  EXPECT_EQ(drive_report_drive_device(snapshot, 1, nullptr, &minor), 1);
+  EXPECT_EQ(major * 1000 + minor, 11000u);
+  for (const int drive : {-1, 2, INT_MAX}) {
+    SCOPED_TRACE(drive);
+    major = minor = 7;
+    EXPECT_EQ(drive_report_drive_device(snapshot, drive, &major, &minor), 0);
+    EXPECT_EQ(major + minor, 0u);
+    EXPECT_EQ(drive_report_drive_options(snapshot, drive), nullptr);
+    EXPECT_EQ(drive_report_drive_read_only(snapshot, drive), 0u);
+    EXPECT_EQ(drive_report_drive_is_system(snapshot, drive), 0);
+  }
+  drive_report_release_snapshot(snapshot);
+  EXPECT_EQ(drive_report_drive_device(nullptr, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(drive_report_drive_is_system(nullptr, 0), 0);
+  EXPECT_EQ(drive_report_version(), DRIVE_REPORT_VERSION);
+  EXPECT_EQ(drive_report_version(), 10100);
+}
+
+// A snapshot's letters checked again after the table changed: each against the volume that
+// snapshot saw, whatever later snapshots the library took.
+TEST_F(LibraryTest, ASnapshotsLettersAreCheckedAgainstItsOwnVolumes) {
+  const std::vector<std::string> devices = {"sda 8:0", "sda2 8:2 partition-of=sda",
+                                            "sdb 8:16 removable", "sdb1 8:17 partition-of=sdb",
+                                            "sr0 11:0 removable cd"};
+  const std::string stick = Line(21, "8:17", "/media/stick", "vfat", "/dev/sdb1");
+  const std::string share = Line(22, "0:52", "/mnt/files", "nfs4", "server:/export");
+  UseMachine(devices, kRoot + stick);
+  drive_report_snapshot *first = nullptr;
+  ASSERT_EQ(drive_report_take_snapshot(&first), 0);
+  EXPECT_EQ(drive_report_snapshot_query_type(first, 'e'), unsigned{DRIVE_REPORT_REMOVABLE});
+  // The stick goes, a share comes and takes its letter in a later snapshot.
+  ASSERT_EQ(WriteTextFile(table_, kRoot + share), "");
+  drive_report_snapshot *second = nullptr;
+  ASSERT_EQ(drive_report_take_snapshot(&second), 0);
+  struct Query {
+    const drive_report_snapshot *snapshot;
+    char letter;
+    unsigned type;
+  };
+  const Query queries[] = {
+      {first, 'C', DRIVE_REPORT_FIXED},       {first, 'D', DRIVE_REPORT_CDROM},
+      {first, 'E', DRIVE_REPORT_NO_ROOT_DIR}, {first, 'F', DRIVE_REPORT_NO_ROOT_DIR},
+      {second, 'E', DRIVE_REPORT_REMOTE},     {second, 'd', DRIVE_REPORT_CDROM},
+      {first, '1', DRIVE_REPORT_NO_ROOT_DIR}, {nullptr, 'C', DRIVE_REPORT_NO_ROOT_DIR},
+  };
+  for (const Query &query : queries) {
+    SCOPED_TRACE(std::string(query.snapshot == first ? "first " : "second ") + query.letter);
+    EXPECT_EQ(drive_report_snapshot_query_type(query.snapshot, query.letter), query.type);
+  }
+  // Back again: the first snapshot's stick is mounted once more.
+  ASSERT_EQ(WriteTextFile(table_, kRoot + stick), "");
+  EXPECT_EQ(drive_report_snapshot_query_type(first, 'E'), unsigned{DRIVE_REPORT_REMOVABLE});
+  EXPECT_EQ(drive_report_snapshot_query_type(second, 'E'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
+  drive_report_release_snapshot(first);
+  drive_report_release_snapshot(second);
+}
+
+// C: found by stat stays C: whatever the table shows later; a table that cannot be read leaves
+// the snapshot's answer.
+TEST_F(LibraryTest, ARecheckKeepsCFoundByStatAndAnUnreadableTablesAnswer) {
+  UseMachine(kDisks, Line(21, "8:17", "/media/stick", "vfat", "/dev/sdb1"));
+  system_.stat = RootOnSda2;
+  drive_report_snapshot *snapshot = nullptr;
+  ASSERT_EQ(drive_report_take_snapshot(&snapshot), 0);
+  ASSERT_EQ(WriteTextFile(table_, ""), "");
+  EXPECT_EQ(drive_report_snapshot_query_type(snapshot, 'C'), unsigned{DRIVE_REPORT_FIXED});
+  EXPECT_EQ(drive_report_snapshot_query_type(snapshot, 'D'), unsigned{DRIVE_REPORT_NO_ROOT_DIR});
+  std::filesystem::remove(table_);
+  EXPECT_EQ(drive_report_snapshot_query_type(snapshot, 'D'), unsigned{DRIVE_REPORT_REMOVABLE});
+  drive_report_release_snapshot(snapshot);
+}
+
 TEST(LibraryErrorText, GivesTextForEveryValue) {
   EXPECT_STREQ(drive_report_error_text(0), "Success");
   EXPECT_STREQ(drive_report_error_text(-ENOMEM), "Cannot allocate memory");

@@ -2,7 +2,7 @@
 # Each library file defines, as global names, the functions the header declares and nothing
 # else: a static archive or an ELF shared library by nm's defined global symbols (the LTO
 # bytecode's too, through nm's plugin), a DLL by its export table. A shared library's version
-# node DRIVE_REPORT_1 is its one other name. The names are the C compiler's spelling of the
+# nodes (DRIVE_REPORT_1, DRIVE_REPORT_1.1, ...) are its only other names. The names are the C compiler's spelling of the
 # header's: on 32-bit Windows an archive's have an underscore before them. An ELF archive has
 # no COMDAT group either: its symbols are local, so where a program had a group of the same name
 # (an inline function of C++'s library, say) the linker would drop the archive's copy, which the
@@ -39,7 +39,7 @@ for library in "$@"; do
       # "ADDRESS TYPE NAME" lines, between an archive's "MEMBER:" headers; the version node of
       # a shared library is an absolute symbol.
       defined=$("$nm" -g --defined-only "$library" 2>&1 |
-        awk 'NF == 3 && !($2 == "A" && $3 == "DRIVE_REPORT_1") { print $3 }' |
+        awk 'NF == 3 && !($2 == "A" && $3 ~ /^DRIVE_REPORT_1(\.[0-9]+)*$/) { print $3 }' |
         sort -u)
       ;;
   esac

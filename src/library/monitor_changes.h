@@ -1,0 +1,22 @@
+// What changed between two snapshots, as the monitors of both platforms tell it: letter masks,
+// bit 0 for A:, as Windows' dbcv_unitmask gives them.
+#pragma once
+
+#include "drive_report.h"
+
+struct DriveChanges {
+  unsigned arrived;
+  unsigned left;
+  unsigned changed;
+};
+
+// The letters that arrived, left, or stayed with another type, mount or device between before
+// and after.
+DriveChanges ChangesBetween(const drive_report_snapshot *before,
+                            const drive_report_snapshot *after);
+
+bool AnyChange(const DriveChanges &changes);
+
+// Writes the changes into the fields of *change that its size says the caller has room for;
+// false, with nothing written, when it is null or too small for this interface's first fields.
+bool FillChange(const DriveChanges &changes, drive_report_change *change);
