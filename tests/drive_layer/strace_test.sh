@@ -8,6 +8,9 @@ report=$1
 # shellcheck source=../script_helpers.sh
 source "$(dirname "$0")/../script_helpers.sh"
 command -v strace >/dev/null || skip "strace is not installed (scripts/install-deps installs it)"
+# As root, in a mount namespace of the test's own: a mount made elsewhere while the program
+# runs would change the table, which it would then rightly read again.
+[ "$(id -u)" -ne 0 ] || in_mount_namespace INSIDE_TEST_NAMESPACE "$0" "$@"
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -28,6 +28,9 @@ list_drives=${14}
 
 # shellcheck source=../script_helpers.sh
 source "$(dirname "$0")/../script_helpers.sh"
+# The programs' lists of this machine's drives are compared with each other: as root, in a
+# mount namespace of the test's own, so that mounts made elsewhere meanwhile change neither.
+[ "$(id -u)" -ne 0 ] || in_mount_namespace INSIDE_TEST_NAMESPACE "$0" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
