@@ -345,8 +345,6 @@ Location LocationOf(std::string_view mount_point, LocationHint *hint) {
   return location;
 }
 
-namespace {}  // namespace
-
 namespace {
 
 // The markers by the first letter of their folders, one bit a marker: most mount points start
@@ -365,6 +363,50 @@ constexpr MarkersByLetter kMarkersByLetter = [] {
   }
   return letters;
 }();
+
+// Where the name of the folder after the one starting at from begins, or 0 when there is none:
+// from 1, "/mnt/boot" has "boot" at 5, "/apex" and "/apex/" none.
+constexpr std::size_t NextFolderStart(std::string_view path, std::size_t from) {
+  for (std::size_t i = from; from != 0 && i + 1 < path.size(); ++i) {
+    if (path[i] == '/') {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
+// The markers by the first letter of their second folder, and of their third, for the many
+// that share a first one (/mnt's, /var/lib's): a marker without such a folder is in every
+// bucket of it, and a mount point without one looks in bucket 0, which holds only those.
+struct MarkersByLaterLetters {
+  MarkersByLetter second;
+  MarkersByLetter third;
+  std::uint64_t with_third;  // the markers that have a third folder, for which it is looked up
+};
+
+constexpr MarkersByLaterLetters kMarkersByLaterLetters = [] {
+  MarkersByLaterLetters letters{};
+  for (std::size_t i = 0; i < std::size(kFamilyMarkers); ++i) {
+    const std::string_view path = kFamilyMarkers[i].mount_point;
+    const std::size_t second = NextFolderStart(path, 1);
+    const std::size_t third = NextFolderStart(path, second);
+    letters.with_third |= third == 0 ? 0 : std::uint64_t{1} << i;
+    for (int letter = 0; letter < 256; ++letter) {
+      if (second == 0 || static_cast<unsigned char>(path[second]) == letter) {
+        letters.second.of[letter] |= std::uint64_t{1} << i;
+      }
+      if (third == 0 || static_cast<unsigned char>(path[third]) == letter) {
+        letters.third.of[letter] |= std::uint64_t{1} << i;
+      }
+    }
+  }
+  return letters;
+}();
+
+// The byte a bucket is looked up by: a folder's first letter, or 0 for none.
+unsigned char LetterAt(std::string_view path, std::size_t start) {
+  return start == 0 ? 0 : static_cast<unsigned char>(path[start]);
+}
 
 }  // namespace
 
@@ -404,8 +446,19 @@ bool ReachesMarker(const FamilyMarker &marker, std::string_view mount_point) {
 
 // Most mount points start with no marker's letter: the one look at the index is all they cost.
 int MarkerAt(std::string_view mount_point) {
-  const std::uint64_t candidates =
+  std::uint64_t candidates =
       mount_point.size() < 2 ? 0 : kMarkersByLetter.of[static_cast<unsigned char>(mount_point[1])];
+  if (candidates == 0) {
+    return kNoMarker;
+  }
+  // A marker with a second or third folder reaches only mount points whose folder there starts
+  // as its.
+  const std::size_t second = NextFolderStart(mount_point, 1);
+  candidates &= kMarkersByLaterLetters.second.of[LetterAt(mount_point, second)];
+  if ((candidates & kMarkersByLaterLetters.with_third) != 0) {
+    const std::size_t third = NextFolderStart(mount_point, second);
+    candidates &= kMarkersByLaterLetters.third.of[LetterAt(mount_point, third)];
+  }
   return candidates == 0 ? kNoMarker : MarkerAmong(candidates, mount_point);
 }
 
