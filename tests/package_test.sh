@@ -16,6 +16,9 @@ version=$(sed -n 's/^project(drive-report VERSION \([0-9.]*\).*/\1/p' "$repo/CMa
 
 # shellcheck source=script_helpers.sh
 source "$here/script_helpers.sh"
+# The programs' reports of this machine are compared with each other: as root, in a mount
+# namespace of the test's own, so that mounts made elsewhere meanwhile change none of them.
+[ "$(id -u)" -ne 0 ] || in_mount_namespace INSIDE_TEST_NAMESPACE "$0" "$@"
 native_build=$(realpath "${NATIVE_BUILD:-$repo/build/host}")
 
 # Every package is there, or nothing else is worth checking.
