@@ -188,10 +188,16 @@ lowest_address_space() {
 }
 cat_kib=$(lowest_address_space "$(command -v cat)")
 program_kib=$(cd "$work" && lowest_address_space ./drive-report)
-address_kib=$((cat_kib + address_margin_kib))
-echo "address space: cat needs $cat_kib KiB, the program $program_kib KiB"
+# The loader maps its cache of the libraries whole while it loads them, and unmaps it before
+# main: that is the program's peak, which cat's later buffer hides in cat's need. The cache's
+# size is the machine's (every package installed with a library adds to it), so it is allowed
+# for beside the margin, rounded up to a page.
+cache_kib=0
+[ ! -f /etc/ld.so.cache ] || cache_kib=$((($(stat -c %s /etc/ld.so.cache) + 4095) / 4096 * 4))
+address_kib=$((cat_kib + address_margin_kib + cache_kib))
+echo "address space: cat needs $cat_kib KiB, the program $program_kib KiB, the loader's cache $cache_kib KiB"
 starved "-v $address_kib" none
-check "$address_kib KiB of address space, where cat runs with $address_margin_kib KiB spare: exit status" \
+check "$address_kib KiB of address space, where cat runs with $address_margin_kib KiB and the loader's cache spare: exit status" \
   0 "$(cat "$work/status")"
 check "$address_kib KiB of address space: the report" "$baseline" "$(cat "$work/out")"
 check "$address_kib KiB of address space: nothing on standard error" "" "$(cat "$work/err")"
