@@ -52,17 +52,17 @@ here_listing=$(LD_LIBRARY_PATH=$shared_dir "$list_drives" 2>&1) ||
 
 # The test build of the archive carries the machine tables' reader, which is C++: that one is
 # linked with the C++ runtime; the build's own archive needs the C library alone.
-for entry in "the test archive|$fixture_archive -lstdc++||desktop" \
-  "the test shared library|-L$fixture_dir -ldrive-report|$fixture_dir|desktop" \
-  "the archive|$archive||here" \
-  "the shared library|-L$shared_dir -ldrive-report|$shared_dir|here"; do
-  IFS='|' read -r name libraries library_path machine <<<"$entry"
+# link_and_run NAME LIBRARY-PATH MACHINE LIBRARY-WORDS...: links the program with the words
+# (each a word of its own, so that a folder with a space in its path stays one) and runs it,
+# on a desktop's table or on this machine.
+link_and_run() {
+  local name=$1 library_path=$2 machine=$3 program
+  shift 3
   program=$work/$(tr ' ' '-' <<<"$name")
-  # shellcheck disable=SC2086 # the libraries are words
   if ! output=$("$cc" -std=c99 -Wall -Wextra -Werror -I"$include_dir" -o "$program" \
-    "$source_file" $libraries 2>&1); then
+    "$source_file" "$@" 2>&1); then
     fail "with $name: links" "$output"
-    continue
+    return
   fi
   pass "with $name: links"
   if [ "$machine" = desktop ]; then
@@ -76,7 +76,11 @@ $queries" "$(DRIVE_REPORT_TEST_MACHINE=$work/machine LD_LIBRARY_PATH=$library_pa
 $here_listing
 $queries" "$(LD_LIBRARY_PATH=$library_path "$program" 2>&1)"
   fi
-done
+}
+link_and_run "the test archive" "" desktop "$fixture_archive" -lstdc++
+link_and_run "the test shared library" "$fixture_dir" desktop -L"$fixture_dir" -ldrive-report
+link_and_run "the archive" "" here "$archive"
+link_and_run "the shared library" "$shared_dir" here -L"$shared_dir" -ldrive-report
 
 # The C example with the C++ program's copies, built without optimization, on the archive.
 if output=$("$cxx" -std=c++17 -O0 -c -o "$work/inline_user.o" "$inline_user" 2>&1) &&
