@@ -82,3 +82,14 @@ bool FillChange(const DriveChanges &changes, drive_report_change *change) {
   change->changed = changes.changed;
   return true;
 }
+
+int ReadChanges(drive_report_snapshot **last_read, drive_report_snapshot *latest,
+                drive_report_change *change) {
+  const DriveChanges changes = ChangesBetween(*last_read, latest);
+  FillChange(changes, change);
+  if (latest != *last_read) {
+    drive_report_release_snapshot(*last_read);
+    *last_read = latest;
+  }
+  return AnyChange(changes) ? 1 : 0;
+}

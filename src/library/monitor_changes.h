@@ -20,3 +20,9 @@ bool AnyChange(const DriveChanges &changes);
 // Writes the changes into the fields of *change that its size says the caller has room for;
 // false, with nothing written, when it is null or too small for this interface's first fields.
 bool FillChange(const DriveChanges &changes, drive_report_change *change);
+
+// A monitor's read on both platforms: the changes from *last_read to latest written into
+// *change, and latest made the last read, the one before released. Returns 1 when something
+// changed, 0 when nothing did.
+int ReadChanges(drive_report_snapshot **last_read, drive_report_snapshot *latest,
+                drive_report_change *change);

@@ -336,13 +336,7 @@ int drive_report_monitor_read(drive_report_monitor *monitor, drive_report_change
   if (error != 0) {
     return error;
   }
-  const DriveChanges changes = ChangesBetween(monitor->last_read, monitor->latest);
-  FillChange(changes, change);
-  if (monitor->latest != monitor->last_read) {
-    drive_report_release_snapshot(monitor->last_read);
-    monitor->last_read = monitor->latest;
-  }
-  return AnyChange(changes) ? 1 : 0;
+  return ReadChanges(&monitor->last_read, monitor->latest, change);
 }
 
 int drive_report_monitor_wait(drive_report_monitor *monitor, int timeout_ms) {
